@@ -1,0 +1,15 @@
+# Warnings are errors everywhere; hardening flags for every build type.
+add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+add_compile_options(-fstack-protector-strong)
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT LUMENHARBOR_SANITIZE)
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+endif()
+add_link_options(-Wl,-z,relro,-z,now)
+
+if(LUMENHARBOR_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Keep byte arrays and URLs from turning into strings behind our back.
+add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)

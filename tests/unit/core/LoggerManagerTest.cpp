@@ -1,0 +1,166 @@
+#include "core/LoggerManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void touch(const QString& path, const QDateTime& modified)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class LoggerManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
+
+    QString dir(const QString& name) const { return m_root.filePath(name); }
+
+    QDateTime m_now = QDateTime(QDate(2024, 3, 1), QTime(12, 34, 56), Qt::UTC);
+    LoggerManager::Clock clock()
+    {
+        return [this] { return m_now; };
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(LoggerManagerTest, WritesFramedLinesToDatedFile)
+{
+    const QString logs = dir(QStringLiteral("logs"));
+    {
+        LoggerManager logger({logs}, clock());
+        logger.logApplicationState(QStringLiteral("Started"));
+        logger.logMessage(QStringLiteral("CLIENT"), QStringLiteral("Привет"));
+    }
+    const QString text = readAll(logs + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    const QString separator(30, QLatin1Char('='));
+    EXPECT_EQ(text, QStringLiteral("12:34:56 [SYS] %1\n"
+                                   "12:34:56 [APP] Started\n"
+                                   "12:34:56 [CLIENT] Привет\n"
+                                   "12:34:56 [SYS] %1\n\n\n")
+                        .arg(separator));
+}
+
+struct TagCase
+{
+    void (LoggerManager::*log)(const QString&);
+    const char* tag;
+};
+
+class LoggerTagTest : public LoggerManagerTest, public ::testing::WithParamInterface<TagCase>
+{
+};
+
+TEST_P(LoggerTagTest, FixedOperationsUseTheirTag)
+{
+    const QString logs = dir(QStringLiteral("logs"));
+    LoggerManager logger({logs}, clock());
+    (logger.*GetParam().log)(QStringLiteral("message"));
+    EXPECT_TRUE(readAll(logger.logFileName()).endsWith(QStringLiteral("12:34:56 [%1] message\n").arg(QLatin1String(GetParam().tag))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, LoggerTagTest,
+                         ::testing::Values(TagCase{&LoggerManager::logApplicationState, "APP"},
+                                           TagCase{&LoggerManager::logDaemonState, "SVC"},
+                                           TagCase{&LoggerManager::logOpenVPNNotification, "VPN"},
+                                           TagCase{&LoggerManager::logOpenVPNError, "ERR"},
+                                           TagCase{&LoggerManager::logApplicationError, "ERR"},
+                                           TagCase{&LoggerManager::logDaemonError, "ERR"}));
+
+TEST_F(LoggerManagerTest, NewUtcDayStartsNewFileAndCleansUp)
+{
+    const QString logs = dir(QStringLiteral("logs"));
+    QDir().mkpath(logs);
+    LoggerManager logger({logs}, clock());
+    logger.logApplicationState(QStringLiteral("before midnight"));
+
+    // Files touched while the day was still 2024-03-01 are 6 days old on the 7th, 7 on the 8th.
+    const QDateTime lastWeek(QDate(2024, 3, 1), QTime(23, 0), Qt::UTC);
+    touch(logs + QStringLiteral("/lumenharbor.2024-03-01.log"), lastWeek);
+    touch(logs + QStringLiteral("/lumenharbor.old.log"), lastWeek);
+    touch(logs + QStringLiteral("/lumenharbor.2024-03-01.txt"), lastWeek);
+    touch(logs + QStringLiteral("/other.2024-03-01.log"), lastWeek);
+    touch(logs + QStringLiteral("/lumenharbor.2024-03-01.LOG"), lastWeek);
+
+    m_now = QDateTime(QDate(2024, 3, 7), QTime(23, 59, 59), Qt::UTC);
+    logger.logApplicationState(QStringLiteral("six days later"));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.log")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.old.log")));
+
+    m_now = QDateTime(QDate(2024, 3, 8), QTime(0, 0, 1), Qt::UTC);
+    logger.logApplicationState(QStringLiteral("after midnight"));
+    EXPECT_EQ(logger.logFileName(), logs + QStringLiteral("/lumenharbor.2024-03-08.log"));
+    EXPECT_EQ(readAll(logger.logFileName()), QStringLiteral("00:00:01 [APP] after midnight\n"));
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.log")));
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/lumenharbor.old.log")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-07.log")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.txt")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/other.2024-03-01.log")));
+    EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.LOG")));
+}
+
+TEST_F(LoggerManagerTest, FallsBackToFirstWritableDirectory)
+{
+    // A candidate whose parent is missing is not created; a read-only file blocks the second.
+    const QString missingParent = dir(QStringLiteral("missing/parent"));
+    const QString blocked = dir(QStringLiteral("blocked"));
+    QDir().mkpath(blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    const QString usable = dir(QStringLiteral("usable"));
+
+    LoggerManager logger({missingParent, blocked, usable}, clock());
+    EXPECT_EQ(logger.logFileName(), usable + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("missing"))));
+    EXPECT_TRUE(readAll(logger.logFileName()).contains(QStringLiteral("[SYS]")));
+}
+
+TEST_F(LoggerManagerTest, KeepsLastCandidateWhenNoneIsWritable)
+{
+    const QString blocked = dir(QStringLiteral("blocked"));
+    QDir().mkpath(blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    LoggerManager logger({dir(QStringLiteral("no/such")), blocked}, clock());
+    logger.logApplicationState(QStringLiteral("still on stdout"));
+    EXPECT_EQ(logger.logFileName(), blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
+}
+
+TEST_F(LoggerManagerTest, RemoveAllLogsTakesOnlyLogFiles)
+{
+    const QString a = dir(QStringLiteral("a"));
+    const QString b = dir(QStringLiteral("b"));
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QDateTime today = QDateTime::currentDateTimeUtc();
+    touch(a + QStringLiteral("/lumenharbor.2024-03-01.log"), today);
+    touch(b + QStringLiteral("/lumenharbor.old.log"), today);
+    touch(b + QStringLiteral("/lumenharbor.2024-03-01.txt"), today);
+    touch(b + QStringLiteral("/other.log"), today);
+
+    LoggerManager::removeAllLogs({a, b, dir(QStringLiteral("absent"))});
+    EXPECT_TRUE(QDir(a).isEmpty());
+    EXPECT_EQ(QDir(b).entryList(QDir::Files),
+              QStringList({QStringLiteral("lumenharbor.2024-03-01.txt"), QStringLiteral("other.log")}));
+}
+
+TEST(LoggerManagerDefaults, CandidateDirectoriesInOrder)
+{
+    const QStringList directories = LoggerManager::candidateDirectories();
+    ASSERT_EQ(directories.size(), 3);
+    EXPECT_EQ(directories.at(0), QStringLiteral("/var/log/Lumenharbor"));
+    EXPECT_EQ(directories.at(1), QCoreApplication::applicationDirPath());
+}

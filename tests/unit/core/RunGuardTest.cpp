@@ -1,0 +1,107 @@
+#include "core/RunGuard.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A RunGuard in another process, driven through the holder program.
+class Holder
+{
+public:
+    explicit Holder(const QString& key)
+    {
+        m_process.start(QStringLiteral(RUNGUARD_HOLDER), {key});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(m_process.waitForReadyRead(10000));
+        m_answer = m_process.readLine().trimmed();
+    }
+    ~Holder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool held() const { return m_answer == "held"; }
+    void exitNormally()
+    {
+        m_process.closeWriteChannel();
+        EXPECT_TRUE(m_process.waitForFinished());
+    }
+    void killHard()
+    {
+        m_process.kill(); // SIGKILL: the segment stays behind with no attacher
+        EXPECT_TRUE(m_process.waitForFinished());
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_answer;
+};
+
+QString uniqueKey()
+{
+    return QStringLiteral("com.lumenharbor.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+TEST(RunGuardTest, SecondProcessIsRefusedUntilFirstExits)
+{
+    const QString key = uniqueKey();
+    auto first = std::make_unique<Holder>(key);
+    ASSERT_TRUE(first->held());
+    {
+        Holder second(key);
+        EXPECT_FALSE(second.held());
+        RunGuard here(key);
+        EXPECT_TRUE(here.isAnotherRunning());
+        EXPECT_FALSE(here.tryToRun());
+    }
+    first->exitNormally();
+    Holder third(key);
+    EXPECT_TRUE(third.held());
+}
+
+TEST(RunGuardTest, StaleSegmentOfKilledHolderIsCleared)
+{
+    const QString key = uniqueKey();
+    Holder first(key);
+    ASSERT_TRUE(first.held());
+    first.killHard();
+    RunGuard next(key);
+    EXPECT_FALSE(next.isAnotherRunning());
+    EXPECT_TRUE(next.tryToRun());
+}
+
+TEST(RunGuardTest, HolderDoesNotSeeItselfAndReleaseFreesTheKey)
+{
+    const QString key = uniqueKey();
+    RunGuard guard(key);
+    ASSERT_TRUE(guard.tryToRun());
+    EXPECT_FALSE(guard.isAnotherRunning());
+    {
+        Holder other(key);
+        EXPECT_FALSE(other.held());
+    }
+    guard.release();
+    Holder after(key);
+    EXPECT_TRUE(after.held());
+}
+
+TEST(RunGuardTest, KeyHashNamesSystemObjects)
+{
+    const QString lock = RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_memLockKey"));
+    const QString memory =
+        RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_sharedmemKey"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(lock).hasMatch());
+    EXPECT_NE(lock, memory);
+    // SHA-1 of "ab" + "c" equals SHA-1 of "abc" (FIPS 180-1 vector): key and suffix are concatenated.
+    EXPECT_EQ(RunGuard::generateKeyHash(QStringLiteral("ab"), QStringLiteral("c")),
+              QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+}

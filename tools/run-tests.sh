@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then an ASan+UBSan
+# build of the tests. Ends with CTest's summary.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install-deps.sh"
+
+build=${LUMENHARBOR_BUILD_DIR:-$root/build}
+asan=${LUMENHARBOR_ASAN_BUILD_DIR:-$root/build-asan}
+
+"$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF
+
+status=0
+echo "== sanitizer build (ASan+UBSan)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+    ctest --test-dir "$asan" --output-on-failure -j2 || status=1
+echo "== release build"
+ctest --test-dir "$build" --output-on-failure -j2 || status=1
+exit $status

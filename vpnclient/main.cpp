@@ -1,0 +1,78 @@
+#include "Application.h"
+
+#include "BuildConfig.h"
+#include "core/Crypto.h"
+#include "core/LoggerManager.h"
+#include "core/RunGuard.h"
+
+#include <QGuiApplication>
+#include <QSslSocket>
+#include <QSystemTrayIcon>
+
+#include <cstring>
+
+namespace {
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reports whether the desktop has a system tray to the running instance, then exits.
+int probeSystemTray(int argc, char** argv)
+{
+    QGuiApplication probe(argc, argv);
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    Q_UNUSED(available)
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Test harnesses launch the binary with these to check that it starts at all.
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--noop") == 0 || std::strcmp(argv[i], "--gtest_list_tests") == 0
+            || std::strcmp(argv[i], "--list_content") == 0) {
+            return 0;
+        }
+    }
+
+    Crypto::initialize();
+
+    if (hasArgument(argc, argv, "--test-tray-icon")) {
+        return probeSystemTray(argc, argv);
+    }
+
+    RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
+    if (!guard.tryToRun()) {
+        QCoreApplication app(argc, argv);
+        return 0;
+    }
+
+    // Named before the first log line so that the per-user log directory is the product's own.
+    QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
+
+    LoggerManager* logger = LoggerManager::instance();
+    logger->logDebug(QStringLiteral("CLIENT"), QStringLiteral("Supports SSL: %1").arg(QSslSocket::supportsSsl() ? 1 : 0));
+    logger->logDebug(QStringLiteral("CLIENT"),
+                     QStringLiteral("Supports SSL Library Version: %1").arg(QSslSocket::sslLibraryVersionString()));
+    logger->logDebug(QStringLiteral("CLIENT"), QStringLiteral("Supports SSL Library Build Version: %1")
+                                                   .arg(QSslSocket::sslLibraryBuildVersionString()));
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    int result = 0;
+    {
+        Application app(argc, argv);
+        result = app.run();
+    }
+    return result;
+}

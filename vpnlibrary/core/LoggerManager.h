@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QFileInfo;
+
+// The process-wide logger: one line per message, "HH:mm:ss [TAG] message" in UTC, appended to a
+// dated file (one per UTC day) in the first writable candidate directory and echoed to stdout.
+class LoggerManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Base name of every log file; the daemon sets its own before its first line.
+    static QString fileName;
+
+    // The process-wide logger, created on first use; null once it has been destroyed at exit.
+    static LoggerManager* instance();
+
+    // The product's logger over the standard candidate directories.
+    LoggerManager();
+    // A logger over other directories and another UTC clock, e.g. for tests and tools.
+    explicit LoggerManager(QStringList directories, Clock clock = &QDateTime::currentDateTimeUtc);
+    ~LoggerManager() override;
+
+    void logMessage(const QString& tag, const QString& message);
+    void logDebug(const QString& tag, const QString& message);
+    void logApplicationState(const QString& message);
+    void logDaemonState(const QString& message);
+    void logOpenVPNNotification(const QString& message);
+    void logOpenVPNError(const QString& message);
+    void logApplicationError(const QString& message);
+    void logDaemonError(const QString& message);
+
+    // "/var/log/Lumenharbor", the executable's directory, the per-user data directory.
+    static QStringList candidateDirectories();
+    // Deletes every log file of the logger (any age) in the candidate directories.
+    static void removeAllLogs();
+    static void removeAllLogs(const QStringList& directories);
+
+    // Path of today's log file; probes the directories on the first call of each UTC day.
+    QString logFileName();
+
+private:
+    void logMessageToFile(const QString& tag, const QString& message);
+    QString formatLine(const QString& tag, const QString& message) const;
+    void deleteOldLogs(const QString& directory, const QDateTime& nowUtc) const;
+    static bool isLogFile(const QFileInfo& info);
+
+    const QStringList m_directories;
+    const Clock m_clock;
+    QMutex m_mutex;
+    QString m_filePath;
+    QString m_currentDate;
+};

@@ -1,0 +1,71 @@
+#include "core/RunGuard.h"
+
+#include <QCryptographicHash>
+
+#include <cstdint>
+
+RunGuard::RunGuard(const QString& key)
+    : m_key(key)
+    , m_memoryLockKey(generateKeyHash(key, QStringLiteral("_memLockKey")))
+    , m_sharedMemoryKey(generateKeyHash(key, QStringLiteral("_sharedmemKey")))
+    , m_sharedMemory(m_sharedMemoryKey)
+    , m_memoryLock(m_memoryLockKey, 1, QSystemSemaphore::Open)
+{
+    // A segment left by a crashed holder is destroyed when its last attacher detaches, so
+    // attaching and detaching once clears a marker that no living process holds.
+    m_memoryLock.acquire();
+    {
+        QSharedMemory stale(m_sharedMemoryKey);
+        stale.attach();
+    }
+    m_memoryLock.release();
+}
+
+RunGuard::~RunGuard()
+{
+    release();
+}
+
+QString RunGuard::generateKeyHash(const QString& key, const QString& suffix)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8() + suffix.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+bool RunGuard::isAnotherRunning()
+{
+    if (m_sharedMemory.isAttached()) {
+        return false;
+    }
+    m_memoryLock.acquire();
+    const bool running = m_sharedMemory.attach();
+    if (running) {
+        m_sharedMemory.detach();
+    }
+    m_memoryLock.release();
+    return running;
+}
+
+bool RunGuard::tryToRun()
+{
+    if (isAnotherRunning()) {
+        return false;
+    }
+    m_memoryLock.acquire();
+    const bool created = m_sharedMemory.create(sizeof(std::int64_t));
+    m_memoryLock.release();
+    if (!created) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void RunGuard::release()
+{
+    m_memoryLock.acquire();
+    if (m_sharedMemory.isAttached()) {
+        m_sharedMemory.detach();
+    }
+    m_memoryLock.release();
+}

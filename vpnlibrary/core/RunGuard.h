@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedMemory>
+#include <QString>
+#include <QSystemSemaphore>
+
+// Keeps a single client running on the machine: a small named shared-memory segment marks the
+// running instance, and a named semaphore serialises every look at it between processes.
+class RunGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RunGuard(const QString& key);
+    ~RunGuard() override;
+
+    bool isAnotherRunning();
+    bool tryToRun();
+    void release();
+
+    // Lower-case hex SHA-1 of key and suffix: the name of one system object.
+    static QString generateKeyHash(const QString& key, const QString& suffix);
+
+private:
+    const QString m_key;
+    const QString m_memoryLockKey;
+    const QString m_sharedMemoryKey;
+    QSharedMemory m_sharedMemory;
+    QSystemSemaphore m_memoryLock;
+};
