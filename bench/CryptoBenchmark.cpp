@@ -28,15 +28,15 @@ BENCHMARK(BM_EncryptDecrypt200)->Unit(benchmark::kMicrosecond);
 void BM_TwoBarePbkdf2(benchmark::State& state)
 {
     const std::string password = "7c41e09b3a5d28f6e013";
-    std::array<unsigned char, 32> salt{};
-    std::array<unsigned char, 32> key{};
+    std::array<unsigned char, 32> salt {};
+    std::array<unsigned char, 32> key {};
     mbedtls_md_context_t hmac;
     mbedtls_md_init(&hmac);
     mbedtls_md_setup(&hmac, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1);
     for (auto _ : state) {
         for (int i = 0; i < 2; ++i) {
             mbedtls_pkcs5_pbkdf2_hmac(&hmac, reinterpret_cast<const unsigned char*>(password.data()), password.size(),
-                                      salt.data(), salt.size(), 1000, key.size(), key.data());
+                salt.data(), salt.size(), 1000, key.size(), key.data());
             benchmark::DoNotOptimize(key.data());
         }
     }

@@ -33,7 +33,7 @@ Application::~Application()
 bool Application::loadCatalogue(QTranslator& translator, const QLocale& locale, const QString& name)
 {
     return translator.load(locale, name, QStringLiteral("_"), QStringLiteral(":/"), QStringLiteral(".qm"))
-           || translator.load(QStringLiteral(":/%1.qm").arg(name));
+        || translator.load(QStringLiteral(":/%1.qm").arg(name));
 }
 
 void Application::installTranslator(const QLocale& locale, const QString& name)

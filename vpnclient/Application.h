@@ -6,8 +6,7 @@
 class QTranslator;
 
 // The client process: translations, layout direction and the event loop around the QML interface.
-class Application : public QApplication
-{
+class Application : public QApplication {
     Q_OBJECT
 
 public:

@@ -5,9 +5,9 @@
 
 bool ApplicationLayout::isRightToLeft(QLocale::Language language)
 {
-    static constexpr std::array<QLocale::Language, 11> rightToLeft{
-        QLocale::Arabic, QLocale::Hausa, QLocale::Hebrew, QLocale::Kashmiri, QLocale::Kurdish, QLocale::Pashto,
-        QLocale::Persian, QLocale::Urdu, QLocale::Yiddish, QLocale::Divehi, QLocale::Aramaic};
+    static constexpr std::array<QLocale::Language, 11> rightToLeft { QLocale::Arabic, QLocale::Hausa, QLocale::Hebrew,
+        QLocale::Kashmiri, QLocale::Kurdish, QLocale::Pashto, QLocale::Persian, QLocale::Urdu, QLocale::Yiddish,
+        QLocale::Divehi, QLocale::Aramaic };
     return std::find(rightToLeft.begin(), rightToLeft.end(), language) != rightToLeft.end();
 }
 

@@ -61,11 +61,12 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
 
     LoggerManager* logger = LoggerManager::instance();
-    logger->logDebug(QStringLiteral("CLIENT"), QStringLiteral("Supports SSL: %1").arg(QSslSocket::supportsSsl() ? 1 : 0));
+    logger->logDebug(
+        QStringLiteral("CLIENT"), QStringLiteral("Supports SSL: %1").arg(QSslSocket::supportsSsl() ? 1 : 0));
     logger->logDebug(QStringLiteral("CLIENT"),
-                     QStringLiteral("Supports SSL Library Version: %1").arg(QSslSocket::sslLibraryVersionString()));
-    logger->logDebug(QStringLiteral("CLIENT"), QStringLiteral("Supports SSL Library Build Version: %1")
-                                                   .arg(QSslSocket::sslLibraryBuildVersionString()));
+        QStringLiteral("Supports SSL Library Version: %1").arg(QSslSocket::sslLibraryVersionString()));
+    logger->logDebug(QStringLiteral("CLIENT"),
+        QStringLiteral("Supports SSL Library Build Version: %1").arg(QSslSocket::sslLibraryBuildVersionString()));
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 

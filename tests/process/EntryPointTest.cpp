@@ -9,8 +9,7 @@
 namespace {
 
 // The client with a private home, so that per-user files land in a temporary directory.
-class ClientProcess
-{
+class ClientProcess {
 public:
     explicit ClientProcess(const QTemporaryDir& home)
     {
@@ -41,9 +40,7 @@ private:
 
 } // namespace
 
-class NoopSwitchTest : public ::testing::TestWithParam<QStringList>
-{
-};
+class NoopSwitchTest : public ::testing::TestWithParam<QStringList> { };
 
 TEST_P(NoopSwitchTest, ExitsAtOnceWithoutLogging)
 {
@@ -56,31 +53,33 @@ TEST_P(NoopSwitchTest, ExitsAtOnceWithoutLogging)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, NoopSwitchTest,
-                         ::testing::Values(QStringList{QStringLiteral("--noop")},
-                                           QStringList{QStringLiteral("--tray"), QStringLiteral("--x"), QStringLiteral("--noop")},
-                                           QStringList{QStringLiteral("--gtest_list_tests")},
-                                           QStringList{QStringLiteral("--list_content"), QStringLiteral("--tray")}));
+    ::testing::Values(QStringList { QStringLiteral("--noop") },
+        QStringList { QStringLiteral("--tray"), QStringLiteral("--x"), QStringLiteral("--noop") },
+        QStringList { QStringLiteral("--gtest_list_tests") },
+        QStringList { QStringLiteral("--list_content"), QStringLiteral("--tray") }));
 
 TEST(EntryPointTest, ProgramNamedNoopExits)
 {
     QTemporaryDir home;
-    const QString renamed = home.filePath(QStringLiteral("--noop"));
-    ASSERT_TRUE(QFile::link(TestPaths::program(QStringLiteral("lumenharbor")), renamed));
     ClientProcess client(home);
-    EXPECT_EQ(client.run({}, renamed), 0);
+    // bash's `exec -a` sets argv[0] to exactly "--noop".
+    EXPECT_EQ(client.run({ QStringLiteral("-c"), QStringLiteral("exec -a --noop \"$0\""),
+                             TestPaths::program(QStringLiteral("lumenharbor")) },
+                  QStringLiteral("/bin/bash")),
+        0);
     EXPECT_TRUE(client.process().readAllStandardOutput().isEmpty());
 }
 
 TEST(EntryPointTest, SecondLaunchGivesWayToRunningInstance)
 {
     QProcess holder;
-    holder.start(QStringLiteral(RUNGUARD_HOLDER), {QStringLiteral("com.lumenharbor.lumenharbor")});
+    holder.start(QStringLiteral(RUNGUARD_HOLDER), { QStringLiteral("com.lumenharbor.lumenharbor") });
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 
     QTemporaryDir home;
     ClientProcess client(home);
-    EXPECT_EQ(client.run({QStringLiteral("--tray")}), 0);
+    EXPECT_EQ(client.run({ QStringLiteral("--tray") }), 0);
     EXPECT_FALSE(client.process().readAllStandardOutput().contains("[APP] Started"));
 
     holder.closeWriteChannel();

@@ -21,8 +21,7 @@ namespace {
 constexpr std::size_t DigestLength = 32;
 
 // A heap buffer that is wiped before its memory goes back to the allocator.
-class SecureBuffer
-{
+class SecureBuffer {
 public:
     explicit SecureBuffer(std::size_t size)
         : m_bytes(size, 0)
@@ -40,15 +39,13 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-template <typename Container>
-void wipe(Container& container)
+template <typename Container> void wipe(Container& container)
 {
     Crypto::secure_memzero(const_cast<char*>(reinterpret_cast<const char*>(container.data())),
-                           container.size() * sizeof(*container.data()));
+        container.size() * sizeof(*container.data()));
 }
 
-class Cipher
-{
+class Cipher {
 public:
     Cipher() { mbedtls_cipher_init(&m_context); }
     ~Cipher() { mbedtls_cipher_free(&m_context); }
@@ -59,7 +56,7 @@ public:
     {
         const mbedtls_cipher_info_t* info = mbedtls_cipher_info_from_type(MBEDTLS_CIPHER_AES_256_GCM);
         return info && mbedtls_cipher_setup(&m_context, info) == 0
-               && mbedtls_cipher_setkey(&m_context, key, static_cast<int>(Crypto::KeyLength * 8), operation) == 0;
+            && mbedtls_cipher_setkey(&m_context, key, static_cast<int>(Crypto::KeyLength * 8), operation) == 0;
     }
     mbedtls_cipher_context_t* get() { return &m_context; }
 
@@ -74,8 +71,9 @@ bool randomNonce(const std::uint8_t* personalisation, std::size_t personalisatio
     mbedtls_ctr_drbg_context drbg;
     mbedtls_entropy_init(&entropy);
     mbedtls_ctr_drbg_init(&drbg);
-    const bool ok = mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, personalisation, personalisationLength) == 0
-                    && mbedtls_ctr_drbg_random(&drbg, nonce, Crypto::NonceLength) == 0;
+    const bool ok
+        = mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, personalisation, personalisationLength) == 0
+        && mbedtls_ctr_drbg_random(&drbg, nonce, Crypto::NonceLength) == 0;
     mbedtls_ctr_drbg_free(&drbg);
     mbedtls_entropy_free(&entropy);
     return ok;
@@ -86,9 +84,7 @@ bool randomNonce(const std::uint8_t* personalisation, std::size_t personalisatio
 void Crypto::initialize()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        setup(ProviderModel::providerID.toStdString(), ProviderModel::platform.toStdString());
-    });
+    std::call_once(once, [] { setup(ProviderModel::providerID.toStdString(), ProviderModel::platform.toStdString()); });
 }
 
 void Crypto::setup(const std::string& newProvider, const std::string& newPlatform)
@@ -107,28 +103,26 @@ void Crypto::secure_memzero(volatile void* bytes, std::size_t length)
 
 void Crypto::get_hash(const std::string& text, std::uint8_t* out, std::size_t outLength)
 {
-    std::array<std::uint8_t, DigestLength> digest{};
+    std::array<std::uint8_t, DigestLength> digest {};
     mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data(), 0);
     std::fill(out, out + outLength, 0);
     std::copy_n(digest.begin(), std::min(outLength, DigestLength), out);
     secure_memzero(digest.data(), digest.size());
 }
 
-bool Crypto::get_key(const std::string& password, const std::string& saltText, std::uint8_t* out,
-                     std::size_t keyLength)
+bool Crypto::get_key(const std::string& password, const std::string& saltText, std::uint8_t* out, std::size_t keyLength)
 {
     std::fill(out, out + keyLength, 0);
-    std::array<std::uint8_t, DigestLength> salt{};
+    std::array<std::uint8_t, DigestLength> salt {};
     get_hash(saltText, salt.data(), salt.size());
 
     mbedtls_md_context_t hmac;
     mbedtls_md_init(&hmac);
     bool ok = mbedtls_md_setup(&hmac, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1) == 0;
     if (ok) {
-        ok = mbedtls_pkcs5_pbkdf2_hmac(&hmac, reinterpret_cast<const unsigned char*>(password.data()),
-                                       password.size(), salt.data(), salt.size(), Iterations,
-                                       static_cast<std::uint32_t>(keyLength), out)
-             == 0;
+        ok = mbedtls_pkcs5_pbkdf2_hmac(&hmac, reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                 salt.data(), salt.size(), Iterations, static_cast<std::uint32_t>(keyLength), out)
+            == 0;
     }
     mbedtls_md_free(&hmac);
     secure_memzero(salt.data(), salt.size());
@@ -155,10 +149,10 @@ bool Crypto::encrypt(const std::string& keyText, const std::string& plainText, B
     }
 
     std::size_t written = 0;
-    const int rc = mbedtls_cipher_auth_encrypt_ext(
-        cipher.get(), blob.data(), NonceLength, reinterpret_cast<const unsigned char*>(platform.data()),
-        platform.size(), reinterpret_cast<const unsigned char*>(plainText.data()), n, blob.data() + NonceLength,
-        n + TagLength, &written, TagLength);
+    const int rc = mbedtls_cipher_auth_encrypt_ext(cipher.get(), blob.data(), NonceLength,
+        reinterpret_cast<const unsigned char*>(platform.data()), platform.size(),
+        reinterpret_cast<const unsigned char*>(plainText.data()), n, blob.data() + NonceLength, n + TagLength, &written,
+        TagLength);
     if (rc != 0 || written != n + TagLength) {
         return false;
     }
@@ -193,9 +187,9 @@ bool Crypto::decrypt(const std::string& keyText, const Bytes& blob, std::string&
     }
 
     std::size_t written = 0;
-    const int rc = mbedtls_cipher_auth_decrypt_ext(
-        cipher.get(), blob.data(), NonceLength, reinterpret_cast<const unsigned char*>(platform.data()),
-        platform.size(), blob.data() + NonceLength, n + TagLength, plain.data(), n, &written, TagLength);
+    const int rc = mbedtls_cipher_auth_decrypt_ext(cipher.get(), blob.data(), NonceLength,
+        reinterpret_cast<const unsigned char*>(platform.data()), platform.size(), blob.data() + NonceLength,
+        n + TagLength, plain.data(), n, &written, TagLength);
     if (rc != 0 || written != n) {
         return false;
     }

@@ -12,8 +12,7 @@
 // from the provider identifier, salted with SHA-256 of the caller's key text. A blob is
 // nonce (12) | ciphertext (n) | tag (16), with the platform name as additional data; an empty
 // text is an empty blob. Stored records and daemon frames share this format, so it must not change.
-class Crypto
-{
+class Crypto {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
@@ -45,6 +44,6 @@ private:
     friend class CryptoPrimitivesTest;
 
     static void get_hash(const std::string& text, std::uint8_t* out, std::size_t outLength);
-    static bool get_key(const std::string& password, const std::string& saltText, std::uint8_t* out,
-                        std::size_t keyLength);
+    static bool get_key(
+        const std::string& password, const std::string& saltText, std::uint8_t* out, std::size_t keyLength);
 };

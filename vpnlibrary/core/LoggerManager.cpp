@@ -53,8 +53,8 @@ LoggerManager::~LoggerManager()
 
 QStringList LoggerManager::candidateDirectories()
 {
-    return {QStringLiteral("/var/log/Lumenharbor"), executableDirectory(),
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)};
+    return { QStringLiteral("/var/log/Lumenharbor"), executableDirectory(),
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) };
 }
 
 void LoggerManager::logMessage(const QString& tag, const QString& message)

@@ -12,8 +12,7 @@ class QFileInfo;
 
 // The process-wide logger: one line per message, "HH:mm:ss [TAG] message" in UTC, appended to a
 // dated file (one per UTC day) in the first writable candidate directory and echoed to stdout.
-class LoggerManager : public QObject
-{
+class LoggerManager : public QObject {
     Q_OBJECT
 
 public:

@@ -7,8 +7,7 @@
 
 // Keeps a single client running on the machine: a small named shared-memory segment marks the
 // running instance, and a named semaphore serialises every look at it between processes.
-class RunGuard : public QObject
-{
+class RunGuard : public QObject {
     Q_OBJECT
 
 public:

@@ -4,8 +4,7 @@
 
 // The installation's identity towards the service and its own daemon. The static values are fixed
 // before main() runs and never change.
-class ProviderModel
-{
+class ProviderModel {
 public:
     static const QString platform;
     static const QString subplatform;

@@ -4,35 +4,37 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-struct DirectionCase
-{
+struct DirectionCase {
     QLocale::Language language;
     Qt::LayoutDirection expected;
 };
 
-class ApplicationLayoutTest : public ::testing::TestWithParam<DirectionCase>
-{
-};
+class ApplicationLayoutTest : public ::testing::TestWithParam<DirectionCase> { };
 
 TEST_P(ApplicationLayoutTest, DirectionFollowsLanguage)
 {
-    EXPECT_EQ(ApplicationLayout::directionFor(QLocale(GetParam().language)), GetParam().expected);
+    EXPECT_EQ(ApplicationLayout::isRightToLeft(GetParam().language), GetParam().expected == Qt::RightToLeft);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, ApplicationLayoutTest,
-    ::testing::Values(DirectionCase{QLocale::Arabic, Qt::RightToLeft}, DirectionCase{QLocale::Hausa, Qt::RightToLeft},
-                      DirectionCase{QLocale::Hebrew, Qt::RightToLeft}, DirectionCase{QLocale::Kashmiri, Qt::RightToLeft},
-                      DirectionCase{QLocale::Kurdish, Qt::RightToLeft}, DirectionCase{QLocale::Pashto, Qt::RightToLeft},
-                      DirectionCase{QLocale::Persian, Qt::RightToLeft}, DirectionCase{QLocale::Urdu, Qt::RightToLeft},
-                      DirectionCase{QLocale::Yiddish, Qt::RightToLeft}, DirectionCase{QLocale::Divehi, Qt::RightToLeft},
-                      DirectionCase{QLocale::Aramaic, Qt::RightToLeft}, DirectionCase{QLocale::English, Qt::LeftToRight},
-                      DirectionCase{QLocale::Russian, Qt::LeftToRight}, DirectionCase{QLocale::Turkish, Qt::LeftToRight},
-                      DirectionCase{QLocale::Sindhi, Qt::LeftToRight}));
+TEST(ApplicationLayoutLocaleTest, SystemLocaleDecides)
+{
+    EXPECT_EQ(ApplicationLayout::directionFor(QLocale(QLocale::Hebrew, QLocale::Israel)), Qt::RightToLeft);
+    EXPECT_EQ(ApplicationLayout::directionFor(QLocale(QLocale::English, QLocale::UnitedStates)), Qt::LeftToRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ApplicationLayoutTest,
+    ::testing::Values(DirectionCase { QLocale::Arabic, Qt::RightToLeft },
+        DirectionCase { QLocale::Hausa, Qt::RightToLeft }, DirectionCase { QLocale::Hebrew, Qt::RightToLeft },
+        DirectionCase { QLocale::Kashmiri, Qt::RightToLeft }, DirectionCase { QLocale::Kurdish, Qt::RightToLeft },
+        DirectionCase { QLocale::Pashto, Qt::RightToLeft }, DirectionCase { QLocale::Persian, Qt::RightToLeft },
+        DirectionCase { QLocale::Urdu, Qt::RightToLeft }, DirectionCase { QLocale::Yiddish, Qt::RightToLeft },
+        DirectionCase { QLocale::Divehi, Qt::RightToLeft }, DirectionCase { QLocale::Aramaic, Qt::RightToLeft },
+        DirectionCase { QLocale::English, Qt::LeftToRight }, DirectionCase { QLocale::Russian, Qt::LeftToRight },
+        DirectionCase { QLocale::Turkish, Qt::LeftToRight }, DirectionCase { QLocale::Sindhi, Qt::LeftToRight }));
 
 TEST(ApplicationCatalogueTest, PicksLocaleCatalogueOrFallsBack)
 {
-    for (const QString& name : {QStringLiteral("vpnclient"), QStringLiteral("vpnlibrary")}) {
+    for (const QString& name : { QStringLiteral("vpnclient"), QStringLiteral("vpnlibrary") }) {
         QTranslator russian;
         ASSERT_TRUE(Application::loadCatalogue(russian, QLocale(QLocale::Russian, QLocale::Russia), name));
         EXPECT_EQ(russian.filePath(), QStringLiteral(":/%1_ru.qm").arg(name));
@@ -47,6 +49,7 @@ TEST(ApplicationCatalogueTest, PicksLocaleCatalogueOrFallsBack)
 TEST(ApplicationCatalogueTest, RussianCatalogueTranslates)
 {
     QTranslator russian;
-    ASSERT_TRUE(Application::loadCatalogue(russian, QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("vpnclient")));
+    ASSERT_TRUE(
+        Application::loadCatalogue(russian, QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("vpnclient")));
     EXPECT_EQ(russian.translate("View", "Starting…"), QStringLiteral("Запуск…"));
 }

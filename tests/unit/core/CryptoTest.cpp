@@ -9,31 +9,34 @@
 #include <string>
 
 // Access to the internal primitives, which have published vectors.
-class CryptoPrimitivesTest : public ::testing::Test
-{
+class CryptoPrimitivesTest : public ::testing::Test {
 protected:
     static std::string hashHex(const std::string& text, std::size_t length)
     {
         std::vector<std::uint8_t> out(length + 4, 0xAA);
         Crypto::get_hash(text, out.data(), length);
-        return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size())).toHex().toStdString();
+        return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size()))
+            .toHex()
+            .toStdString();
     }
 };
 
 TEST_F(CryptoPrimitivesTest, Sha256MatchesFips180Vector)
 {
     // FIPS 180-2, appendix B.1: SHA-256("abc"). The four bytes after the requested length stay as they were.
-    EXPECT_EQ(hashHex("abc", 32), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
-                                  "aaaaaaaa");
+    EXPECT_EQ(hashHex("abc", 32),
+        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+        "aaaaaaaa");
 }
 
 TEST_F(CryptoPrimitivesTest, ShortHashDeliversOnlyRequestedBytes)
 {
-    EXPECT_EQ(hashHex("abc", 8), "ba7816bf8f01cfea" "aaaaaaaa");
+    EXPECT_EQ(hashHex("abc", 8),
+        "ba7816bf8f01cfea"
+        "aaaaaaaa");
 }
 
-class CryptoTest : public ::testing::Test
-{
+class CryptoTest : public ::testing::Test {
 protected:
     void SetUp() override { Crypto::setup("7c41e09b3a5d28f6e013", "linux"); }
     void TearDown() override { Crypto::setup("7c41e09b3a5d28f6e013", "linux"); }
@@ -44,7 +47,8 @@ protected:
         EXPECT_TRUE(Crypto::encrypt(keyText, text, blob));
         return blob;
     }
-    static std::optional<std::string> decrypted(const Crypto::Bytes& blob, const std::string& keyText = "KeyText:linux:x")
+    static std::optional<std::string> decrypted(
+        const Crypto::Bytes& blob, const std::string& keyText = "KeyText:linux:x")
     {
         std::string out;
         if (!Crypto::decrypt(keyText, blob, out)) {
@@ -56,8 +60,8 @@ protected:
 
 TEST_F(CryptoTest, RoundTripsTextsOfManyLengths)
 {
-    for (const std::string& text : {std::string("a"), std::string("{\"k\":1}"), std::string(200, 'x'),
-                                    std::string("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", 12)}) {
+    for (const std::string& text : { std::string("a"), std::string("{\"k\":1}"), std::string(200, 'x'),
+             std::string("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", 12) }) {
         const Crypto::Bytes blob = encrypted(text);
         EXPECT_EQ(blob.size(), text.size() + 28);
         EXPECT_EQ(decrypted(blob), text);
@@ -115,24 +119,21 @@ TEST_F(CryptoTest, ShortBlobsFail)
 
 TEST_F(CryptoTest, EmptyTextIsEmptyBlob)
 {
-    Crypto::Bytes blob{1, 2, 3};
+    Crypto::Bytes blob { 1, 2, 3 };
     ASSERT_TRUE(Crypto::encrypt("k", "", blob));
     EXPECT_TRUE(blob.empty());
     EXPECT_EQ(decrypted({}), "");
     EXPECT_TRUE(Crypto::is_valid("k", {}));
 }
 
-struct ForeignContext
-{
+struct ForeignContext {
     const char* name;
     std::string keyText;
     std::string provider;
     std::string platform;
 };
 
-class CryptoForeignContextTest : public CryptoTest, public ::testing::WithParamInterface<ForeignContext>
-{
-};
+class CryptoForeignContextTest : public CryptoTest, public ::testing::WithParamInterface<ForeignContext> { };
 
 TEST_P(CryptoForeignContextTest, BlobDoesNotOpenElsewhere)
 {
@@ -143,11 +144,10 @@ TEST_P(CryptoForeignContextTest, BlobDoesNotOpenElsewhere)
     EXPECT_FALSE(Crypto::is_valid(context.keyText, blob));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contexts, CryptoForeignContextTest,
-    ::testing::Values(ForeignContext{"keyText", "KeyText:linux:y", "7c41e09b3a5d28f6e013", "linux"},
-                      ForeignContext{"provider", "KeyText:linux:x", "7c41e09b3a5d28f6e014", "linux"},
-                      ForeignContext{"platform", "KeyText:linux:x", "7c41e09b3a5d28f6e013", "linuy"}),
+INSTANTIATE_TEST_SUITE_P(Contexts, CryptoForeignContextTest,
+    ::testing::Values(ForeignContext { "keyText", "KeyText:linux:y", "7c41e09b3a5d28f6e013", "linux" },
+        ForeignContext { "provider", "KeyText:linux:x", "7c41e09b3a5d28f6e014", "linux" },
+        ForeignContext { "platform", "KeyText:linux:x", "7c41e09b3a5d28f6e013", "linuy" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CryptoTest, IsValidAcceptsGoodBlob)
@@ -176,16 +176,15 @@ TEST(CryptoMemzero, ClearsEveryByte)
 }
 
 // The format is shared with other programs, so an independent implementation must agree with it.
-class CryptoInteropTest : public CryptoTest
-{
+class CryptoInteropTest : public CryptoTest {
 protected:
     static QByteArray runPeer(const QString& command, const QByteArray& input, int* exitCode)
     {
         QProcess peer;
         peer.start(TestPaths::python(),
-                   {TestPaths::sourceDir() + QStringLiteral("/tests/tools/crypto_peer.py"), command,
-                    QStringLiteral("--provider"), QStringLiteral("7c41e09b3a5d28f6e013"), QStringLiteral("--platform"),
-                    QStringLiteral("linux"), QStringLiteral("--key-text"), QStringLiteral("KeyText:linux:x")});
+            { TestPaths::sourceDir() + QStringLiteral("/tests/tools/crypto_peer.py"), command,
+                QStringLiteral("--provider"), QStringLiteral("7c41e09b3a5d28f6e013"), QStringLiteral("--platform"),
+                QStringLiteral("linux"), QStringLiteral("--key-text"), QStringLiteral("KeyText:linux:x") });
         peer.write(input);
         peer.closeWriteChannel();
         EXPECT_TRUE(peer.waitForFinished(30000)) << peer.errorString().toStdString();
@@ -200,8 +199,7 @@ TEST_F(CryptoInteropTest, IndependentPeerDecryptsOurBlob)
     const Crypto::Bytes blob = encrypted(text);
     int exitCode = -1;
     const QByteArray plain = runPeer(QStringLiteral("decrypt"),
-                                     QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size())).toHex(),
-                                     &exitCode);
+        QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size())).toHex(), &exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(plain.toStdString(), text);
 }
@@ -221,6 +219,6 @@ TEST_F(CryptoInteropTest, IndependentPeerRejectsTamperedBlob)
     blob.back() ^= 1;
     int exitCode = -1;
     runPeer(QStringLiteral("decrypt"),
-            QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size())).toHex(), &exitCode);
+        QByteArray(reinterpret_cast<const char*>(blob.data()), static_cast<int>(blob.size())).toHex(), &exitCode);
     EXPECT_EQ(exitCode, 1);
 }

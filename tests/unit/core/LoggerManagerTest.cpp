@@ -20,13 +20,14 @@ void touch(const QString& path, const QDateTime& modified)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("old");
+    // Flush first: a write that reaches the disk later would set the time again.
+    ASSERT_TRUE(file.flush());
     ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
 } // namespace
 
-class LoggerManagerTest : public ::testing::Test
-{
+class LoggerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
 
@@ -45,50 +46,47 @@ TEST_F(LoggerManagerTest, WritesFramedLinesToDatedFile)
 {
     const QString logs = dir(QStringLiteral("logs"));
     {
-        LoggerManager logger({logs}, clock());
+        LoggerManager logger({ logs }, clock());
         logger.logApplicationState(QStringLiteral("Started"));
         logger.logMessage(QStringLiteral("CLIENT"), QStringLiteral("Привет"));
     }
     const QString text = readAll(logs + QStringLiteral("/lumenharbor.2024-03-01.log"));
     const QString separator(30, QLatin1Char('='));
-    EXPECT_EQ(text, QStringLiteral("12:34:56 [SYS] %1\n"
-                                   "12:34:56 [APP] Started\n"
-                                   "12:34:56 [CLIENT] Привет\n"
-                                   "12:34:56 [SYS] %1\n\n\n")
-                        .arg(separator));
+    EXPECT_EQ(text,
+        QStringLiteral("12:34:56 [SYS] %1\n"
+                       "12:34:56 [APP] Started\n"
+                       "12:34:56 [CLIENT] Привет\n"
+                       "12:34:56 [SYS] %1\n\n\n")
+            .arg(separator));
 }
 
-struct TagCase
-{
+struct TagCase {
     void (LoggerManager::*log)(const QString&);
     const char* tag;
 };
 
-class LoggerTagTest : public LoggerManagerTest, public ::testing::WithParamInterface<TagCase>
-{
-};
+class LoggerTagTest : public LoggerManagerTest, public ::testing::WithParamInterface<TagCase> { };
 
 TEST_P(LoggerTagTest, FixedOperationsUseTheirTag)
 {
     const QString logs = dir(QStringLiteral("logs"));
-    LoggerManager logger({logs}, clock());
+    LoggerManager logger({ logs }, clock());
     (logger.*GetParam().log)(QStringLiteral("message"));
-    EXPECT_TRUE(readAll(logger.logFileName()).endsWith(QStringLiteral("12:34:56 [%1] message\n").arg(QLatin1String(GetParam().tag))));
+    EXPECT_TRUE(readAll(logger.logFileName())
+                    .endsWith(QStringLiteral("12:34:56 [%1] message\n").arg(QLatin1String(GetParam().tag))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, LoggerTagTest,
-                         ::testing::Values(TagCase{&LoggerManager::logApplicationState, "APP"},
-                                           TagCase{&LoggerManager::logDaemonState, "SVC"},
-                                           TagCase{&LoggerManager::logOpenVPNNotification, "VPN"},
-                                           TagCase{&LoggerManager::logOpenVPNError, "ERR"},
-                                           TagCase{&LoggerManager::logApplicationError, "ERR"},
-                                           TagCase{&LoggerManager::logDaemonError, "ERR"}));
+    ::testing::Values(TagCase { &LoggerManager::logApplicationState, "APP" },
+        TagCase { &LoggerManager::logDaemonState, "SVC" }, TagCase { &LoggerManager::logOpenVPNNotification, "VPN" },
+        TagCase { &LoggerManager::logOpenVPNError, "ERR" }, TagCase { &LoggerManager::logApplicationError, "ERR" },
+        TagCase { &LoggerManager::logDaemonError, "ERR" }));
 
 TEST_F(LoggerManagerTest, NewUtcDayStartsNewFileAndCleansUp)
 {
     const QString logs = dir(QStringLiteral("logs"));
     QDir().mkpath(logs);
-    LoggerManager logger({logs}, clock());
+    LoggerManager logger({ logs }, clock());
     logger.logApplicationState(QStringLiteral("before midnight"));
 
     // Files touched while the day was still 2024-03-01 are 6 days old on the 7th, 7 on the 8th.
@@ -124,7 +122,7 @@ TEST_F(LoggerManagerTest, FallsBackToFirstWritableDirectory)
     QDir().mkpath(blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
     const QString usable = dir(QStringLiteral("usable"));
 
-    LoggerManager logger({missingParent, blocked, usable}, clock());
+    LoggerManager logger({ missingParent, blocked, usable }, clock());
     EXPECT_EQ(logger.logFileName(), usable + QStringLiteral("/lumenharbor.2024-03-01.log"));
     EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("missing"))));
     EXPECT_TRUE(readAll(logger.logFileName()).contains(QStringLiteral("[SYS]")));
@@ -134,7 +132,7 @@ TEST_F(LoggerManagerTest, KeepsLastCandidateWhenNoneIsWritable)
 {
     const QString blocked = dir(QStringLiteral("blocked"));
     QDir().mkpath(blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
-    LoggerManager logger({dir(QStringLiteral("no/such")), blocked}, clock());
+    LoggerManager logger({ dir(QStringLiteral("no/such")), blocked }, clock());
     logger.logApplicationState(QStringLiteral("still on stdout"));
     EXPECT_EQ(logger.logFileName(), blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
 }
@@ -151,10 +149,10 @@ TEST_F(LoggerManagerTest, RemoveAllLogsTakesOnlyLogFiles)
     touch(b + QStringLiteral("/lumenharbor.2024-03-01.txt"), today);
     touch(b + QStringLiteral("/other.log"), today);
 
-    LoggerManager::removeAllLogs({a, b, dir(QStringLiteral("absent"))});
+    LoggerManager::removeAllLogs({ a, b, dir(QStringLiteral("absent")) });
     EXPECT_TRUE(QDir(a).isEmpty());
     EXPECT_EQ(QDir(b).entryList(QDir::Files),
-              QStringList({QStringLiteral("lumenharbor.2024-03-01.txt"), QStringLiteral("other.log")}));
+        QStringList({ QStringLiteral("lumenharbor.2024-03-01.txt"), QStringLiteral("other.log") }));
 }
 
 TEST(LoggerManagerDefaults, CandidateDirectoriesInOrder)

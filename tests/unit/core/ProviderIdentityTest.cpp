@@ -21,7 +21,7 @@ TEST(ProviderIdentityTest, DeviceIdIsDigestOfMachineId)
     EXPECT_NE(ProviderModel::deviceID, QString::fromLatin1(QSysInfo::machineUniqueId()));
     // Empty machine id: SHA-256 of nothing.
     EXPECT_EQ(ProviderModel::deviceIDFor(QByteArray()),
-              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
 }
 
 TEST(ProviderIdentityTest, CryptoUsesIdentity)

@@ -10,12 +10,11 @@
 namespace {
 
 // A RunGuard in another process, driven through the holder program.
-class Holder
-{
+class Holder {
 public:
     explicit Holder(const QString& key)
     {
-        m_process.start(QStringLiteral(RUNGUARD_HOLDER), {key});
+        m_process.start(QStringLiteral(RUNGUARD_HOLDER), { key });
         EXPECT_TRUE(m_process.waitForStarted());
         EXPECT_TRUE(m_process.waitForReadyRead(10000));
         m_answer = m_process.readLine().trimmed();
@@ -96,12 +95,13 @@ TEST(RunGuardTest, HolderDoesNotSeeItselfAndReleaseFreesTheKey)
 
 TEST(RunGuardTest, KeyHashNamesSystemObjects)
 {
-    const QString lock = RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_memLockKey"));
-    const QString memory =
-        RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_sharedmemKey"));
+    const QString lock
+        = RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_memLockKey"));
+    const QString memory
+        = RunGuard::generateKeyHash(QStringLiteral("com.lumenharbor.lumenharbor"), QStringLiteral("_sharedmemKey"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(lock).hasMatch());
     EXPECT_NE(lock, memory);
     // SHA-1 of "ab" + "c" equals SHA-1 of "abc" (FIPS 180-1 vector): key and suffix are concatenated.
     EXPECT_EQ(RunGuard::generateKeyHash(QStringLiteral("ab"), QStringLiteral("c")),
-              QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+        QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
 }
