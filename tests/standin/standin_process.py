@@ -114,7 +114,10 @@ class StandinProcess:
     # -- HTTP -----------------------------------------------------------------------------
 
     def request(self, method, url, params=None, body=None, headers=None, timeout=15, context=None):
-        """Returns (status, headers dict, body bytes). params go into the body (POST) or query (GET)."""
+        """Returns (status, headers dict, body bytes).
+
+        params go into the body of a POST or the query of a GET.
+        """
         parts = urllib.parse.urlsplit(url)
         path = parts.path or "/"
         query = parts.query
@@ -151,5 +154,6 @@ class StandinProcess:
         return self.post(self.platform_api + path, params or {})
 
     def control(self, action, params=None, method="POST"):
-        status, _headers, body = self.request(method, self.origin + "/_control/" + action, params or {})
+        url = self.origin + "/_control/" + action
+        status, _headers, body = self.request(method, url, params or {})
         return status, json.loads(body.decode("utf-8"))

@@ -29,6 +29,10 @@ def parse_reply_time(text):
     )
 
 
+def credentials(email, password):
+    return {"emailaddress": email, "password": password}
+
+
 def unique_email():
     return "user-%s@example.test" % uuid.uuid4().hex[:12]
 
@@ -100,7 +104,8 @@ class StartupTest(StandinTestCase):
         self.assertEqual(stat.S_IMODE(os.stat(state_dir).st_mode), 0o700)
         for name in ("ca-key.pem", "server-key.pem", "standin.sqlite3"):
             with self.subTest(name=name):
-                self.assertEqual(stat.S_IMODE(os.stat(os.path.join(state_dir, name)).st_mode), 0o600)
+                mode = os.stat(os.path.join(state_dir, name)).st_mode
+                self.assertEqual(stat.S_IMODE(mode), 0o600)
 
     def test_server_certificate_is_issued_for_loopback(self):
         with open(os.path.join(self.standin.state_dir, "server.pem"), "rb") as f:
@@ -123,18 +128,16 @@ class StartupTest(StandinTestCase):
 class AccountTest(StandinTestCase):
     SIGN_IN_CASES = [
         # name, parameters, expected error code (None: signed in)
-        ("good credentials", {"emailaddress": DEMO_EMAIL, "password": DEMO_PASSWORD}, None),
-        ("address in other case", {"emailaddress": DEMO_EMAIL.upper(), "password": DEMO_PASSWORD}, None),
-        ("wrong password", {"emailaddress": DEMO_EMAIL, "password": DEMO_PASSWORD + "x"},
-         "invalid_credentials"),
-        ("unknown address", {"emailaddress": "nobody@example.test", "password": DEMO_PASSWORD},
+        ("good credentials", credentials(DEMO_EMAIL, DEMO_PASSWORD), None),
+        ("address in other case", credentials(DEMO_EMAIL.upper(), DEMO_PASSWORD), None),
+        ("wrong password", credentials(DEMO_EMAIL, DEMO_PASSWORD + "x"), "invalid_credentials"),
+        ("unknown address", credentials("nobody@example.test", DEMO_PASSWORD),
          "invalid_credentials"),
         ("missing password", {"emailaddress": DEMO_EMAIL}, "missing_password"),
         ("empty password", {"emailaddress": DEMO_EMAIL, "password": ""}, "missing_password"),
         ("missing address", {"password": DEMO_PASSWORD}, "missing_email"),
-        ("quote tricks", {"emailaddress": "' OR '1'='1", "password": "' OR '1'='1"},
-         "invalid_credentials"),
-        ("wildcard address", {"emailaddress": "%", "password": DEMO_PASSWORD}, "invalid_credentials"),
+        ("quote tricks", credentials("' OR '1'='1", "' OR '1'='1"), "invalid_credentials"),
+        ("wildcard address", credentials("%", DEMO_PASSWORD), "invalid_credentials"),
         ("google token", {"google_id_token": "token"}, "unsupported_sign_in"),
     ]
 
@@ -166,7 +169,7 @@ class AccountTest(StandinTestCase):
 
     def test_registration_creates_an_account_and_refuses_duplicates(self):
         email, password = self.register(referral="FRIEND")
-        status, reply = self.standin.account("/login", {"emailaddress": email, "password": password})
+        status, reply = self.standin.account("/login", credentials(email, password))
         self.assertEqual(reply["emailaddress"], email)
         # A new account has no paid subscription: no expiration date, limits set.
         self.assertNotIn("expiration", reply["subscription"])
@@ -181,7 +184,7 @@ class AccountTest(StandinTestCase):
                 self.assertEqual(status, 200)
                 self.assertRefusal(reply, "account_exists")
         # The duplicate attempt did not change the password.
-        status, reply = self.standin.account("/login", {"emailaddress": email, "password": password})
+        status, reply = self.standin.account("/login", credentials(email, password))
         self.assertEqual(reply["emailaddress"], email)
 
     def test_registration_rejects_bad_input(self):
@@ -189,8 +192,9 @@ class AccountTest(StandinTestCase):
             ("no address", {"password": "long enough pw"}, "missing_email"),
             ("bad address", {"emailaddress": "not-an-address", "password": "long enough pw"},
              "invalid_email"),
-            ("short password", {"emailaddress": unique_email(), "password": "short"}, "weak_password"),
-            ("bad user name", {"username": "a b", "password": "long enough pw"}, "invalid_username"),
+            ("short password", credentials(unique_email(), "short"), "weak_password"),
+            ("bad user name", {"username": "a b", "password": "long enough pw"},
+             "invalid_username"),
             ("apple token", {"apple_id_token": "token"}, "unsupported_sign_in"),
         ]
         for name, params, code in cases:
@@ -202,7 +206,9 @@ class AccountTest(StandinTestCase):
     def test_user_name_accounts(self):
         username = "user_" + uuid.uuid4().hex[:8]
         email, password = self.register(username=username)
-        status, reply = self.standin.account("/login", {"username": username.upper(), "password": password})
+        status, reply = self.standin.account(
+            "/login", {"username": username.upper(), "password": password}
+        )
         self.assertEqual(reply["username"], username)
         self.assertEqual(reply["emailaddress"], email)
         status, reply = self.standin.account(
@@ -224,10 +230,8 @@ class AccountTest(StandinTestCase):
         second, _ = self.register(password=password)
         database = os.path.join(self.standin.state_dir, "standin.sqlite3")
         with sqlite3.connect(database) as db:
-            hashes = [
-                db.execute("SELECT password_hash FROM accounts WHERE email = ?", (email,)).fetchone()[0]
-                for email in (first, second)
-            ]
+            query = "SELECT password_hash FROM accounts WHERE email = ?"
+            hashes = [db.execute(query, (email,)).fetchone()[0] for email in (first, second)]
         for stored in hashes:
             self.assertTrue(stored.startswith("scrypt$"))
         self.assertNotEqual(hashes[0], hashes[1], "the same password must hash differently")
@@ -248,7 +252,8 @@ class ConnectTest(StandinTestCase):
             ("member, shared server", dict(as_member, configuration="ams-udp-1"), None, False),
             ("member, premium server", dict(as_member, configuration="nyc-udp-1"),
              "subscription_required", True),
-            ("unknown server", dict(demo, configuration="nowhere-1"), "unknown_configuration", False),
+            ("unknown server", dict(demo, configuration="nowhere-1"), "unknown_configuration",
+             False),
             ("missing server", demo, "unknown_configuration", False),
             ("bad password", dict(demo, password="wrong", configuration="ams-udp-1"),
              "invalid_credentials", False),
@@ -298,7 +303,7 @@ class ConnectTest(StandinTestCase):
             "/connect", {"emailaddress": email, "password": password, "configuration": "nyc-udp-1"}
         )
         self.assertEqual(reply, {"errors": []})
-        _status, reply = self.standin.account("/login", {"emailaddress": email, "password": password})
+        _status, reply = self.standin.account("/login", credentials(email, password))
         self.assertEqual(reply["subscription"]["expiration"], "2999-01-01 00:00:00")
 
 
@@ -498,7 +503,9 @@ class ProtocolTest(StandinTestCase):
         ]
         for name, method, url, body, headers, expected in cases:
             with self.subTest(case=name):
-                status, reply_headers, reply = self.standin.request(method, url, body=body, headers=headers)
+                status, reply_headers, reply = self.standin.request(
+                    method, url, body=body, headers=headers
+                )
                 self.assertEqual(status, expected)
                 self.assertIn("error", json.loads(reply))
                 if expected == 405:
@@ -515,7 +522,9 @@ class ControlTest(StandinTestCase):
         )
 
     def test_status_fault_applies_count_times(self):
-        status, _ = self.standin.control("fault", {"path": self.LOGIN, "status": "503", "count": "2"})
+        status, _ = self.standin.control(
+            "fault", {"path": self.LOGIN, "status": "503", "count": "2"}
+        )
         self.assertEqual(status, 200)
         self.assertEqual([self.login()[0] for _ in range(3)], [503, 503, 200])
         _status, received = self.standin.control("received", {"path": self.LOGIN}, method="GET")
@@ -559,7 +568,7 @@ class ControlTest(StandinTestCase):
         self.assertEqual(status, 200)
         (entry,) = received["requests"]
         self.assertEqual(entry["method"], "POST")
-        self.assertEqual(entry["params"], dict(COMMON, emailaddress=DEMO_EMAIL, password=DEMO_PASSWORD))
+        self.assertEqual(entry["params"], dict(COMMON, **credentials(DEMO_EMAIL, DEMO_PASSWORD)))
         self.assertEqual(entry["headers"]["Content-Type"], "application/x-www-form-urlencoded")
 
         _status, headers, body = self.login()
@@ -575,6 +584,7 @@ class ControlTest(StandinTestCase):
             ("fault", {"path": "login", "status": "500"}),
             ("fault", {"path": self.LOGIN, "status": "abc"}),
             ("fault", {"path": self.LOGIN, "status": "700"}),
+            ("fault", {"path": self.LOGIN, "status": "101"}),
             ("fault", {"path": self.LOGIN, "stall_seconds": "-1"}),
             ("fault", {"path": self.LOGIN}),
             ("settings", {"upgrade": "sometimes"}),
@@ -646,7 +656,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(reply["errors"][0]["error"], "account_exists")
         _status, reply = second.platform("/provision")
         self.assertEqual(reply, provisioned)
-        _status, reply = second.account("/login", {"emailaddress": DEMO_EMAIL, "password": DEMO_PASSWORD})
+        _status, reply = second.account("/login", credentials(DEMO_EMAIL, DEMO_PASSWORD))
         self.assertEqual(reply["emailaddress"], DEMO_EMAIL)
         self.assertEqual(second.stop(), 0)
 

@@ -314,7 +314,9 @@ class Service:
             or max(len(configuration), len(address), len(message)) > MAX_TEXT_LENGTH
         ):
             return errors(error("invalid_rating", "The rating is not valid."))
-        self._db.add_rating(params.get("node") or None, configuration, address, rating, message or None)
+        self._db.add_rating(
+            params.get("node") or None, configuration, address, rating, message or None
+        )
         return {"message": "Thank you for your feedback."}
 
     def ipaddress(self, params, client_address):

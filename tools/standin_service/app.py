@@ -42,7 +42,9 @@ def parse_arguments(argv):
         default="enabled",
         help="status given to newly provisioned devices (default: enabled)",
     )
-    parser.add_argument("--demo-email", default=DEMO_EMAIL, help="e-mail address of the demo account")
+    parser.add_argument(
+        "--demo-email", default=DEMO_EMAIL, help="e-mail address of the demo account"
+    )
     parser.add_argument(
         "--demo-password-file",
         help="file whose first line is the demo account's password (resets it at every start)",
@@ -78,6 +80,16 @@ def prepare_state_dir(path):
 
 def run(argv):
     args = parse_arguments(argv)
+
+    # Installed first, so that a stop request during start-up still ends in a clean stop.
+    stop = threading.Event()
+
+    def request_stop(signum, frame):
+        stop.set()
+
+    signal.signal(signal.SIGTERM, request_stop)
+    signal.signal(signal.SIGINT, request_stop)
+
     # Everything the stand-in creates is private to its user unless widened on purpose.
     os.umask(0o077)
     log = server.Log()
@@ -116,21 +128,20 @@ def run(argv):
     service.ensure_demo_account(args.demo_email, password, explicit)
     httpd.attach_service(service)
 
-    stop = threading.Event()
-
-    def request_stop(signum, frame):
-        stop.set()
-
-    signal.signal(signal.SIGTERM, request_stop)
-    signal.signal(signal.SIGINT, request_stop)
-
+    # A daemon thread, so an unexpected failure of the main thread cannot leave a hung process.
     serving = threading.Thread(
-        target=httpd.serve_forever, kwargs={"poll_interval": 0.2}, name="standin-serve"
+        target=httpd.serve_forever,
+        kwargs={"poll_interval": 0.2},
+        name="standin-serve",
+        daemon=True,
     )
     serving.start()
-    print("account api: %s" % urls.account)
-    print("platform api: %s" % urls.platform)
-    print("website: %s" % urls.website, flush=True)
+    try:
+        print("account api: %s" % urls.account)
+        print("platform api: %s" % urls.platform)
+        print("website: %s" % urls.website, flush=True)
+    except OSError:
+        log.write("cannot write the base URLs to standard output")
     if args.test_control:
         log.write("test control enabled at %s%s" % (httpd.origin, server.CONTROL_PREFIX))
 

@@ -10,7 +10,7 @@ import threading
 import time
 import urllib.parse
 
-from . import api, catalog, control
+from . import catalog, control
 
 ACCOUNT_PREFIX = "/account-api"
 PLATFORM_PREFIX = "/platform-api"
@@ -19,6 +19,7 @@ CONTROL_PREFIX = "/_control"
 
 LISTEN_ADDRESS = "127.0.0.1"
 MAX_BODY_BYTES = 64 * 1024
+MAX_DRAINED_BYTES = 1024 * 1024
 MAX_FIELDS = 100
 # An idle or stuck client connection is dropped after this many seconds.
 CONNECTION_TIMEOUT = 30
@@ -45,6 +46,10 @@ class HttpError(Exception):
         self.message = message
 
 
+class _Dropped(Exception):
+    """The connection is to be closed without an answer."""
+
+
 class Response:
     def __init__(self, status, body, content_type=JSON_TYPE, headers=None):
         self.status = status
@@ -58,7 +63,10 @@ def json_response(obj, status=200, headers=None):
 
 
 class Log:
-    """One line per event on stderr. Callers pass no parameter values, only methods, paths, statuses."""
+    """One line per event on stderr.
+
+    Callers pass methods, paths and statuses only, never parameter values.
+    """
 
     def __init__(self, stream=None):
         self._stream = stream or sys.stderr
@@ -76,7 +84,9 @@ class Log:
 
 def printable(text, limit=200):
     """A path as it may appear in the log: no control characters, bounded length."""
-    cleaned = "".join(c if c.isprintable() and c != "\\" else "\\x%02x" % (ord(c) & 0xFF) for c in text)
+    cleaned = "".join(
+        c if c.isprintable() and c != "\\" else "\\x%02x" % (ord(c) & 0xFF) for c in text
+    )
     return cleaned if len(cleaned) <= limit else cleaned[:limit] + "..."
 
 
@@ -203,11 +213,13 @@ class StandinHandler(http.server.BaseHTTPRequestHandler):
                 response = self._serve(method, path, params)
         except HttpError as failure:
             response = json_response({"error": failure.message}, failure.status)
+        except _Dropped:
+            response = None
         except Exception as failure:  # a bug of ours: answer 500, keep serving
             self.server.log.write("internal error: %s" % type(failure).__name__)
             response = json_response({"error": "internal error"}, 500)
         if response is None:
-            # Stopped while stalling: drop the connection without an answer.
+            # Stopped while stalling, or the client vanished: drop the connection unanswered.
             self.close_connection = True
             self._log(method, path, "dropped", started)
             return
@@ -231,10 +243,16 @@ class StandinHandler(http.server.BaseHTTPRequestHandler):
             raise HttpError(400, "bad Content-Length")
         length = int(length_text)
         if length > MAX_BODY_BYTES:
-            # The body is not read; the connection cannot be reused.
+            # Read and drop a moderately large body, so the client has finished sending when
+            # the answer and the close arrive (otherwise it may see a reset instead of the 413).
             self.close_connection = True
+            if length <= MAX_DRAINED_BYTES:
+                self._discard(length)
             raise HttpError(413, "request body too large")
-        body = self.rfile.read(length) if length else b""
+        try:
+            body = self.rfile.read(length) if length else b""
+        except OSError:  # time-out or reset while the body was coming in
+            raise _Dropped() from None
         if len(body) != length:
             self.close_connection = True
             raise HttpError(400, "incomplete request body")
@@ -257,6 +275,16 @@ class StandinHandler(http.server.BaseHTTPRequestHandler):
         except (ValueError, UnicodeDecodeError):
             raise HttpError(400, "malformed form data") from None
         return dict(pairs)
+
+    def _discard(self, length):
+        while length > 0:
+            try:
+                chunk = self.rfile.read(min(length, 16384))
+            except OSError:
+                raise _Dropped() from None
+            if not chunk:
+                break
+            length -= len(chunk)
 
     def _serve(self, method, path, params):
         server = self.server
@@ -353,14 +381,16 @@ class StandinHandler(http.server.BaseHTTPRequestHandler):
         method = params.get("method", "").upper() or None
         if method not in (None, "GET", "POST"):
             raise HttpError(400, "method must be GET or POST")
-        status = self._int_field(params, "status", None, 100, 599)
+        status = self._int_field(params, "status", None, 200, 599)
         count = self._int_field(params, "count", 1, 0, 1_000_000)
         try:
             stall = float(params.get("stall_seconds", "") or 0)
         except ValueError:
             raise HttpError(400, "stall_seconds must be a number") from None
         if not 0 <= stall <= control.MAX_STALL_SECONDS:
-            raise HttpError(400, "stall_seconds must be between 0 and %g" % control.MAX_STALL_SECONDS)
+            raise HttpError(
+                400, "stall_seconds must be between 0 and %g" % control.MAX_STALL_SECONDS
+            )
         body = params["body"].encode("utf-8") if "body" in params else None
         if status is None and body is None and stall == 0:
             raise HttpError(400, "a fault needs status, body or stall_seconds")

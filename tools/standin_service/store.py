@@ -154,7 +154,7 @@ class Store:
     # -- meta ---------------------------------------------------------------------------
 
     def seed_time(self):
-        """The first start of this state directory, fixed once; dates of seeded content hang off it."""
+        """The first start of this state directory; dates of seeded content hang off it."""
         now = str(int(time.time()))
         with self._lock, self._db:
             self._db.execute(
@@ -280,7 +280,5 @@ class Store:
             rows = self._db.execute(
                 "SELECT node, configuration, ipaddress, rating, message FROM ratings ORDER BY id"
             ).fetchall()
-        return [
-            {"node": r[0], "configuration": r[1], "ipaddress": r[2], "rating": r[3], "message": r[4]}
-            for r in rows
-        ]
+        keys = ("node", "configuration", "ipaddress", "rating", "message")
+        return [dict(zip(keys, row)) for row in rows]
