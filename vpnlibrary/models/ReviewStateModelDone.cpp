@@ -1,0 +1,6 @@
+#include "models/ReviewStateModelDone.h"
+
+std::optional<ReviewStateModelDone> ReviewStateModelDone::create()
+{
+    return ReviewStateModelDone();
+}
