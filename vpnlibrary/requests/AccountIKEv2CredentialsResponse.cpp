@@ -1,0 +1,16 @@
+#include "requests/AccountIKEv2CredentialsResponse.h"
+
+#include "requests/ReplyValues.h"
+
+#include <QVariantMap>
+
+std::optional<AccountIKEv2Model> AccountIKEv2CredentialsResponse::parse(const QVariant& reply)
+{
+    const QVariant block = reply.toMap().value(QStringLiteral("ikev2"));
+    if (block.type() != QVariant::Map) {
+        return std::nullopt;
+    }
+    const QVariantMap map = block.toMap();
+    return AccountIKEv2Model::create(ReplyValues::presentText(map, QStringLiteral("username")),
+        ReplyValues::presentText(map, QStringLiteral("password")));
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Builds one visitor for std::visit out of several lambdas, one per alternative.
+template <class... Ts> struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
