@@ -1,0 +1,260 @@
+#include "ipc/ClientEndpoint.h"
+
+#include "BuildConfig.h"
+#include "core/LoggerManager.h"
+#include "core/ServiceUrls.h"
+#include "ipc/DaemonEndpoint.h"
+#include "ipc/MessagesStream.h"
+#include "ipc/PeerCredentials.h"
+#include "ipc/ProtocolNumbers.h"
+#include "vpn/OpenVPNConfigurationModel.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+const QString ClientEndpoint::commandTypeKey = QStringLiteral("command");
+const QString ClientEndpoint::commandConfigurationKey = QStringLiteral("configuration");
+const QString ClientEndpoint::commandClientProcessIDKey = QStringLiteral("clientProcessID");
+const QString ClientEndpoint::commandDomainsListKey = QStringLiteral("domainsList");
+const QString ClientEndpoint::commandConnect = QStringLiteral("VPN_CONNECT");
+const QString ClientEndpoint::commandDisconnect = QStringLiteral("VPN_DISCONNECT");
+const QString ClientEndpoint::commandLogin = QStringLiteral("VPN_LOGIN");
+const QString ClientEndpoint::commandLogout = QStringLiteral("VPN_LOGOUT");
+const QString ClientEndpoint::commandEnableVPNKillSwitch = QStringLiteral("VPN_ENABLE_KILL_SWITCH");
+const QString ClientEndpoint::commandDisableVPNKillSwitch = QStringLiteral("VPN_DISABLE_KILL_SWITCH");
+
+QString ClientEndpoint::socketName(const QString& nameSuffix)
+{
+    return QStringLiteral("/tmp/com.lumenharbor.lumenharbord") + nameSuffix;
+}
+
+QStringList ClientEndpoint::killSwitchDomains()
+{
+    const QString platformApi = ServiceUrls::platformApi().toString();
+    const QString accountApi = ServiceUrls::accountApi().toString();
+    const QStringList endpoints = {
+        platformApi + QStringLiteral("/provision"),
+        platformApi + QStringLiteral("/update"),
+        platformApi + QStringLiteral("/ipaddress"),
+        accountApi + QStringLiteral("/register"),
+        accountApi + QStringLiteral("/login"),
+        accountApi + QStringLiteral("/account"),
+        accountApi + QStringLiteral("/notifications"),
+        accountApi + QStringLiteral("/connect"),
+    };
+    QSet<QString> hosts;
+    for (const QString& endpoint : endpoints) {
+        const QUrl url(endpoint, QUrl::TolerantMode);
+        const QString host = url.host(QUrl::FullyDecoded);
+        if (url.isValid() && !host.isEmpty()) {
+            hosts.insert(host);
+        }
+    }
+    return hosts.values();
+}
+
+ClientEndpoint::ClientEndpoint(const QString& nameSuffix, QObject* parent)
+    : ClientEndpoint(nameSuffix, static_cast<uid_t>(BuildConfig::daemonUid), parent)
+{
+}
+
+ClientEndpoint::ClientEndpoint(const QString& nameSuffix, uid_t daemonUid, QObject* parent)
+    : QObject(parent)
+    , m_nameSuffix(nameSuffix)
+    , m_daemonUid(daemonUid)
+    , m_reconnectTimer(new QTimer(this))
+{
+    m_reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
+    m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setTimerType(Qt::CoarseTimer);
+    m_reconnectTimer->setInterval(ReconnectIntervalMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &ClientEndpoint::connectToDaemon);
+    // The first attempt runs from the event loop, once the owner has connected its signals.
+    QTimer::singleShot(0, this, &ClientEndpoint::connectToDaemon);
+}
+
+void ClientEndpoint::log(const QString& message)
+{
+    if (LoggerManager* logger = LoggerManager::instance()) {
+        logger->logDebug(QStringLiteral("CLIENT"), message);
+    }
+}
+
+void ClientEndpoint::connectToDaemon()
+{
+    if (m_socket) {
+        return;
+    }
+    m_socket = new QLocalSocket(this);
+    connect(m_socket, &QLocalSocket::connected, this, &ClientEndpoint::socketConnected);
+    connect(m_socket, &QLocalSocket::disconnected, this, &ClientEndpoint::socketDisconnected);
+    connect(m_socket, &QLocalSocket::errorOccurred, this, &ClientEndpoint::socketFailed);
+    log(QStringLiteral("Connecting to the daemon"));
+    m_socket->connectToServer(socketName(m_nameSuffix), QIODevice::ReadWrite);
+}
+
+void ClientEndpoint::socketConnected()
+{
+    if (!m_socket || sender() != m_socket) {
+        return;
+    }
+    // Anyone can create a socket under /tmp: only a daemon of the expected user gets the user's
+    // commands and credentials.
+    const std::optional<PeerCredentials> peer = PeerCredentials::of(*m_socket);
+    if (!peer || peer->uid() != m_daemonUid) {
+        refuseDaemon(peer
+                ? QStringLiteral("the local service runs as user %1, expected %2").arg(peer->uid()).arg(m_daemonUid)
+                : QStringLiteral("the local service's user is unknown"));
+        return;
+    }
+
+    log(QStringLiteral("Connected to the daemon"));
+    m_stream = new MessagesStream(m_socket, this);
+    connect(m_stream, &MessagesStream::received, this, &ClientEndpoint::messageReceived);
+    emit daemonConnected();
+}
+
+void ClientEndpoint::refuseDaemon(const QString& reason)
+{
+    // Ends the connection without the disconnection path: to the owner this is a daemon that
+    // cannot be reached.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    log(QStringLiteral("Error when working with the daemon: %1").arg(reason));
+    releaseSocket();
+    m_reconnectTimer->start();
+    emit daemonUnavailable(reason);
+}
+
+void ClientEndpoint::socketDisconnected()
+{
+    // A late signal of a socket already replaced by a newer attempt is no news.
+    if (m_socket && sender() != m_socket) {
+        return;
+    }
+    log(QStringLiteral("Disconnected from the daemon"));
+    emit daemonDisconnected();
+    releaseSocket();
+    m_reconnectTimer->start();
+}
+
+void ClientEndpoint::socketFailed()
+{
+    auto* socket = qobject_cast<QLocalSocket*>(sender());
+    if (!socket || (m_socket && socket != m_socket)) {
+        return;
+    }
+    const QString error = socket->errorString();
+    log(QStringLiteral("Error when working with the daemon: %1").arg(error));
+    emit daemonUnavailable(error);
+    releaseSocket();
+    m_reconnectTimer->start();
+}
+
+void ClientEndpoint::releaseSocket()
+{
+    if (m_stream) {
+        m_stream->deleteLater();
+        m_stream = nullptr;
+    }
+    if (m_socket) {
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+}
+
+void ClientEndpoint::sendConnect(const OpenVPNConfigurationModel& configuration)
+{
+    sendCommand({ { commandTypeKey, commandConnect }, { commandConfigurationKey, configuration.serialize() } });
+}
+
+void ClientEndpoint::sendDisconnect()
+{
+    sendCommand({ { commandTypeKey, commandDisconnect } });
+}
+
+void ClientEndpoint::sendLogin()
+{
+    sendCommand({ { commandTypeKey, commandLogin } });
+}
+
+void ClientEndpoint::sendLogout()
+{
+    sendCommand({ { commandTypeKey, commandLogout } });
+}
+
+void ClientEndpoint::sendEnableVPNKillSwitch()
+{
+    sendCommand({ { commandTypeKey, commandEnableVPNKillSwitch },
+        { commandClientProcessIDKey, QCoreApplication::applicationPid() },
+        { commandDomainsListKey, killSwitchDomains() } });
+}
+
+void ClientEndpoint::sendDisableVPNKillSwitch()
+{
+    sendCommand({ { commandTypeKey, commandDisableVPNKillSwitch } });
+}
+
+void ClientEndpoint::sendCommand(const QVariantMap& command)
+{
+    const QString name = command.value(commandTypeKey).toString();
+    if (!m_socket || !m_stream) {
+        log(QStringLiteral("Cannot send the command %1").arg(name));
+        return;
+    }
+    log(QStringLiteral("Send %1").arg(name));
+    m_stream->send(command);
+}
+
+void ClientEndpoint::messageReceived(const QVariantMap& message)
+{
+    const QString type = message.value(DaemonEndpoint::notificationTypeKey).toString();
+    const QString version = message.value(DaemonEndpoint::notificationVersionKey).toString();
+    const QString uid = message.value(DaemonEndpoint::notificationVPNUidKey).toString();
+    const QString received = QStringLiteral("%1('%2') received");
+
+    if (type == DaemonEndpoint::notificationReady) {
+        log(received.arg(type, version));
+        emit readyReceived(version);
+    } else if (type == DaemonEndpoint::notificationForbidden) {
+        log(QStringLiteral("%1 received").arg(type));
+        emit forbiddenReceived();
+    } else if (type == DaemonEndpoint::notificationVPNConnecting) {
+        log(received.arg(type, uid));
+        emit vpnConnectingReceived();
+    } else if (type == DaemonEndpoint::notificationVPNConnected) {
+        log(received.arg(type, uid));
+        emit vpnConnectedReceived();
+    } else if (type == DaemonEndpoint::notificationVPNDisconnecting) {
+        log(received.arg(type, uid));
+        emit vpnDisconnectingReceived();
+    } else if (type == DaemonEndpoint::notificationVPNDisconnected) {
+        log(received.arg(type, uid));
+        emit vpnDisconnectedReceived();
+    } else if (type == DaemonEndpoint::notificationVPNMessage) {
+        const QString text = message.value(DaemonEndpoint::notificationMessageKey).toString();
+        log(QStringLiteral("%1('%2','%3') received").arg(type, uid, text));
+        emit vpnMessageReceived(text);
+    } else if (type == DaemonEndpoint::notificationVPNError) {
+        const QString error = message.value(DaemonEndpoint::notificationErrorKey).toString();
+        log(QStringLiteral("%1('%2','%3') received").arg(type, uid, error));
+        emit vpnErrorReceived(error, message.value(DaemonEndpoint::notificationIsAuthErrorKey).toBool());
+    } else if (type == DaemonEndpoint::notificationVPNStatistics) {
+        const qulonglong recvDelta
+            = ProtocolNumbers::toUnsigned64(message.value(DaemonEndpoint::notificationRecvDeltaKey));
+        const qulonglong sentDelta
+            = ProtocolNumbers::toUnsigned64(message.value(DaemonEndpoint::notificationSentDeltaKey));
+        log(QStringLiteral("%1(%2,%3) received").arg(type, QString::number(recvDelta), QString::number(sentDelta)));
+        emit vpnStatisticsReceived(recvDelta, sentDelta);
+    } else if (type == DaemonEndpoint::notificationVPNInformation) {
+        const QString serverIP = message.value(DaemonEndpoint::notificationServerIPKey).toString();
+        log(QStringLiteral("%1(%2,%3) received").arg(type, uid, serverIP));
+        emit vpnInformationReceived(uid, serverIP);
+    } else {
+        log(QStringLiteral("Unknown notification %1 received").arg(type));
+        emit unknownReceived(type, message);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <sys/types.h>
+
+class MessagesStream;
+class OpenVPNConfigurationModel;
+class QLocalSocket;
+class QTimer;
+
+// The client's end of the daemon protocol: keeps a local socket to the daemon (a new attempt every
+// five seconds while it is away), turns commands into messages and notifications into signals.
+// It only talks to a daemon that runs as the expected user, as the kernel reports the peer.
+class ClientEndpoint : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString commandTypeKey;
+    static const QString commandConfigurationKey;
+    static const QString commandClientProcessIDKey;
+    static const QString commandDomainsListKey;
+    static const QString commandConnect;
+    static const QString commandDisconnect;
+    static const QString commandLogin;
+    static const QString commandLogout;
+    static const QString commandEnableVPNKillSwitch;
+    static const QString commandDisableVPNKillSwitch;
+
+    static constexpr int ReconnectIntervalMs = 5000;
+
+    // "/tmp/com.lumenharbor.lumenharbord" followed by the suffix.
+    static QString socketName(const QString& nameSuffix);
+    // Hosts of the service's API endpoints, each once, as the kill switch must let them through.
+    static QStringList killSwitchDomains();
+
+    // Expects the daemon to run as the build's daemon user.
+    ClientEndpoint(const QString& nameSuffix, QObject* parent);
+    // Expects the daemon to run as `daemonUid`.
+    ClientEndpoint(const QString& nameSuffix, uid_t daemonUid, QObject* parent);
+
+    void sendConnect(const OpenVPNConfigurationModel& configuration);
+    void sendDisconnect();
+    void sendLogin();
+    void sendLogout();
+    void sendEnableVPNKillSwitch();
+    void sendDisableVPNKillSwitch();
+    void sendCommand(const QVariantMap& command);
+
+signals:
+    void daemonConnected();
+    void daemonDisconnected();
+    void daemonUnavailable(QString error);
+
+    void readyReceived(QString version);
+    void forbiddenReceived();
+    void vpnConnectingReceived();
+    void vpnConnectedReceived();
+    void vpnDisconnectingReceived();
+    void vpnDisconnectedReceived();
+    void vpnMessageReceived(QString message);
+    void vpnErrorReceived(QString error, bool isAuthError);
+    void vpnStatisticsReceived(qulonglong recvDelta, qulonglong sentDelta);
+    void vpnInformationReceived(QString configurationID, QString serverIPAddress);
+    void unknownReceived(QString type, QVariantMap message);
+
+private slots:
+    void connectToDaemon();
+    void socketConnected();
+    void socketDisconnected();
+    void socketFailed();
+    void messageReceived(const QVariantMap& message);
+
+private:
+    void releaseSocket();
+    void refuseDaemon(const QString& reason);
+    static void log(const QString& message);
+
+    const QString m_nameSuffix;
+    const uid_t m_daemonUid;
+    QLocalSocket* m_socket = nullptr;
+    MessagesStream* m_stream = nullptr;
+    QTimer* m_reconnectTimer;
+};

@@ -1,0 +1,116 @@
+#include "ipc/DaemonConnection.h"
+
+#include "BuildConfig.h"
+#include "ipc/ClientEndpoint.h"
+#include "models/ProviderModel.h"
+
+DaemonConnection::DaemonConnection(const QString& nameSuffix, QObject* parent)
+    : DaemonConnection(nameSuffix, static_cast<uid_t>(BuildConfig::daemonUid), parent)
+{
+}
+
+DaemonConnection::DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent)
+    : QObject(parent)
+    , m_endpoint(new ClientEndpoint(nameSuffix, daemonUid, this))
+{
+    connect(m_endpoint, &ClientEndpoint::daemonDisconnected, this, &DaemonConnection::onDaemonDisconnected);
+    connect(m_endpoint, &ClientEndpoint::daemonUnavailable, this, &DaemonConnection::onDaemonUnavailable);
+    connect(m_endpoint, &ClientEndpoint::readyReceived, this, &DaemonConnection::onReadyReceived);
+    connect(m_endpoint, &ClientEndpoint::forbiddenReceived, this, &DaemonConnection::onForbiddenReceived);
+}
+
+template <typename Send> void DaemonConnection::sendIfConnected(Send send)
+{
+    if (m_connected) {
+        send(m_endpoint);
+    } else {
+        emit applicationError(tr("Cannot connect to the local service"));
+    }
+}
+
+void DaemonConnection::sendConnect(const OpenVPNConfigurationModel& configuration)
+{
+    sendIfConnected([&configuration](ClientEndpoint* endpoint) { endpoint->sendConnect(configuration); });
+}
+
+void DaemonConnection::sendDisconnect()
+{
+    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendDisconnect(); });
+}
+
+void DaemonConnection::sendLogin()
+{
+    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendLogin(); });
+}
+
+void DaemonConnection::sendLogout()
+{
+    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendLogout(); });
+}
+
+void DaemonConnection::sendEnableVPNKillSwitch()
+{
+    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendEnableVPNKillSwitch(); });
+}
+
+void DaemonConnection::sendDisableVPNKillSwitch()
+{
+    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendDisableVPNKillSwitch(); });
+}
+
+void DaemonConnection::setConnected(bool connected)
+{
+    if (connected == m_connected) {
+        return;
+    }
+    m_connected = connected;
+    if (connected) {
+        m_vpnConnections = {
+            connect(m_endpoint, &ClientEndpoint::vpnConnectingReceived, this, &DaemonConnection::vpnConnecting),
+            connect(m_endpoint, &ClientEndpoint::vpnConnectedReceived, this, &DaemonConnection::vpnConnected),
+            connect(m_endpoint, &ClientEndpoint::vpnDisconnectingReceived, this, &DaemonConnection::vpnDisconnecting),
+            connect(m_endpoint, &ClientEndpoint::vpnDisconnectedReceived, this, &DaemonConnection::vpnDisconnected),
+            connect(m_endpoint, &ClientEndpoint::vpnMessageReceived, this, &DaemonConnection::vpnMessage),
+            connect(m_endpoint, &ClientEndpoint::vpnErrorReceived, this, &DaemonConnection::vpnError),
+            connect(m_endpoint, &ClientEndpoint::vpnStatisticsReceived, this, &DaemonConnection::vpnStatistics),
+            connect(m_endpoint, &ClientEndpoint::vpnInformationReceived, this, &DaemonConnection::vpnInformation),
+        };
+    } else {
+        for (const QMetaObject::Connection& connection : m_vpnConnections) {
+            disconnect(connection);
+        }
+        m_vpnConnections.clear();
+    }
+    emit connectedChanged(connected);
+}
+
+void DaemonConnection::onReadyReceived(const QString& version)
+{
+    emit applicationState(tr("Connected to the daemon"));
+    emit applicationState(tr("Protocol version %1").arg(version));
+    if (version == ProviderModel::version) {
+        setConnected(true);
+    } else {
+        setConnected(false);
+        emit applicationError(tr("Unsupported the protocol version"));
+    }
+}
+
+void DaemonConnection::onDaemonDisconnected()
+{
+    setConnected(false);
+    emit applicationError(tr("The local service closed the connection"));
+}
+
+void DaemonConnection::onDaemonUnavailable(const QString& error)
+{
+    Q_UNUSED(error) // already in the log; the user sees one plain text
+    setConnected(false);
+    emit applicationError(tr("Cannot connect to the local service"));
+}
+
+void DaemonConnection::onForbiddenReceived()
+{
+    setConnected(false);
+    emit applicationError(tr("The local service refused the connection"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+
+#include <sys/types.h>
+#include <vector>
+
+class ClientEndpoint;
+class OpenVPNConfigurationModel;
+
+// The daemon as the VPN layers see it: connected only after a READY with this client's protocol
+// version, commands refused while not connected, endpoint events turned into user-facing texts.
+class DaemonConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ isConnected NOTIFY connectedChanged)
+
+public:
+    DaemonConnection(const QString& nameSuffix, QObject* parent);
+    // Expects the daemon to run as `daemonUid` instead of the build's daemon user.
+    DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent);
+
+    bool isConnected() const { return m_connected; }
+
+    void sendConnect(const OpenVPNConfigurationModel& configuration);
+    void sendDisconnect();
+    void sendLogin();
+    void sendLogout();
+    void sendEnableVPNKillSwitch();
+    void sendDisableVPNKillSwitch();
+
+signals:
+    void connectedChanged(bool connected);
+    void vpnConnecting();
+    void vpnConnected();
+    void vpnDisconnecting();
+    void vpnDisconnected();
+    void applicationState(QString state);
+    void applicationError(QString error);
+    void vpnMessage(QString message);
+    void vpnError(QString error, bool isAuth);
+    void vpnStatistics(qulonglong recvDelta, qulonglong sentDelta);
+    void vpnInformation(QString uid, QString serverIP);
+
+private slots:
+    void onDaemonDisconnected();
+    void onDaemonUnavailable(const QString& error);
+    void onReadyReceived(const QString& version);
+    void onForbiddenReceived();
+
+private:
+    void setConnected(bool connected);
+    // Runs `send` on the endpoint when connected; otherwise reports that the daemon is away.
+    template <typename Send> void sendIfConnected(Send send);
+
+    ClientEndpoint* m_endpoint;
+    bool m_connected = false;
+    // The endpoint's VPN notifications pass through only while connected.
+    std::vector<QMetaObject::Connection> m_vpnConnections;
+};

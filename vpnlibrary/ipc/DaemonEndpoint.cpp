@@ -1,0 +1,254 @@
+#include "ipc/DaemonEndpoint.h"
+
+#include "core/LoggerManager.h"
+#include "ipc/ClientEndpoint.h"
+#include "ipc/MessagesStream.h"
+#include "ipc/PeerCredentials.h"
+#include "ipc/ProtocolNumbers.h"
+#include "models/ProviderModel.h"
+#include "vpn/OpenVPNConfigurationModel.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+const QString DaemonEndpoint::notificationTypeKey = QStringLiteral("notification");
+const QString DaemonEndpoint::notificationErrorKey = QStringLiteral("error");
+const QString DaemonEndpoint::notificationVersionKey = QStringLiteral("version");
+const QString DaemonEndpoint::notificationVPNUidKey = QStringLiteral("uid");
+const QString DaemonEndpoint::notificationMessageKey = QStringLiteral("message");
+const QString DaemonEndpoint::notificationIsAuthErrorKey = QStringLiteral("is_auth_error");
+const QString DaemonEndpoint::notificationRecvDeltaKey = QStringLiteral("recv_delta");
+const QString DaemonEndpoint::notificationSentDeltaKey = QStringLiteral("sent_delta");
+const QString DaemonEndpoint::notificationServerIPKey = QStringLiteral("server_ip_address");
+const QString DaemonEndpoint::notificationReady = QStringLiteral("READY");
+const QString DaemonEndpoint::notificationForbidden = QStringLiteral("FORBIDDEN");
+const QString DaemonEndpoint::notificationVPNConnecting = QStringLiteral("VPN_CONNECTING");
+const QString DaemonEndpoint::notificationVPNConnected = QStringLiteral("VPN_CONNECTED");
+const QString DaemonEndpoint::notificationVPNDisconnecting = QStringLiteral("VPN_DISCONNECTING");
+const QString DaemonEndpoint::notificationVPNDisconnected = QStringLiteral("VPN_DISCONNECTED");
+const QString DaemonEndpoint::notificationVPNMessage = QStringLiteral("VPN_MESSAGE");
+const QString DaemonEndpoint::notificationVPNError = QStringLiteral("VPN_ERROR");
+const QString DaemonEndpoint::notificationVPNStatistics = QStringLiteral("VPN_STATISTICS");
+const QString DaemonEndpoint::notificationVPNInformation = QStringLiteral("VPN_INFORMATION");
+
+DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, QObject* parent)
+    : DaemonEndpoint(nameSuffix, PeerPolicy::standard(), parent)
+{
+}
+
+DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, PeerPolicy policy, QObject* parent)
+    : QObject(parent)
+    , m_nameSuffix(nameSuffix)
+    , m_policy(std::move(policy))
+    , m_server(new QLocalServer(this))
+{
+    // Every local user may reach the socket; the peer policy decides whom to serve.
+    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
+    log(QStringLiteral("Waiting for connections"));
+    m_server->listen(socketName());
+}
+
+DaemonEndpoint::~DaemonEndpoint()
+{
+    if (m_clientStream) {
+        disconnect(m_clientStream, nullptr, this, nullptr);
+        delete m_clientStream;
+        m_clientStream = nullptr;
+    }
+}
+
+bool DaemonEndpoint::isListening() const
+{
+    return m_server->isListening();
+}
+
+QString DaemonEndpoint::socketName() const
+{
+    return ClientEndpoint::socketName(m_nameSuffix);
+}
+
+void DaemonEndpoint::log(const QString& message)
+{
+    if (LoggerManager* logger = LoggerManager::instance()) {
+        logger->logDebug(QStringLiteral("DAEMON"), message);
+    }
+}
+
+void DaemonEndpoint::acceptNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
+        if (!peer || !m_policy.allows(*peer)) {
+            log(peer ? QStringLiteral("Client refused: user %1 is not allowed").arg(peer->uid())
+                     : QStringLiteral("Client refused: its user is unknown"));
+            refuse(socket);
+            continue;
+        }
+        if (m_clientStream) {
+            log(QStringLiteral("Another client already connected"));
+            refuse(socket);
+            continue;
+        }
+
+        log(QStringLiteral("Client connected"));
+        m_clientStream = new MessagesStream(socket, m_server);
+        // The connection's socket lives exactly as long as its stream.
+        socket->setParent(m_clientStream);
+        connect(m_clientStream, &MessagesStream::closed, this, &DaemonEndpoint::cleanupConnection);
+        connect(m_clientStream, &MessagesStream::failed, this, &DaemonEndpoint::notifyAndCleanupConnection);
+        connect(m_clientStream, &MessagesStream::received, this, &DaemonEndpoint::processMessage);
+        sendReady();
+        emit clientConnected();
+    }
+}
+
+void DaemonEndpoint::refuse(QLocalSocket* socket)
+{
+    auto* stream = new MessagesStream(socket, m_server);
+    socket->setParent(stream);
+    sendForbidden(stream);
+    socket->flush();
+    socket->disconnectFromServer();
+    stream->deleteLater();
+}
+
+void DaemonEndpoint::cleanupConnection()
+{
+    log(QStringLiteral("Client disconnected"));
+    releaseClient();
+    emit clientDisconnected();
+}
+
+void DaemonEndpoint::notifyAndCleanupConnection(const QString& error)
+{
+    log(QStringLiteral("Error when working with the socket: %1").arg(error));
+    releaseClient();
+    emit clientDisconnected();
+}
+
+void DaemonEndpoint::releaseClient()
+{
+    // Cleared before anyone hears of the departure, so that what they send meanwhile goes nowhere.
+    if (m_clientStream) {
+        disconnect(m_clientStream, nullptr, this, nullptr);
+        m_clientStream->deleteLater();
+        m_clientStream = nullptr;
+    }
+}
+
+void DaemonEndpoint::processMessage(const QVariantMap& message)
+{
+    const QString command = message.value(ClientEndpoint::commandTypeKey).toString();
+
+    if (command == ClientEndpoint::commandConnect) {
+        const std::optional<OpenVPNConfigurationModel> configuration
+            = OpenVPNConfigurationModel::deserialize(message.value(ClientEndpoint::commandConfigurationKey));
+        if (!configuration) {
+            sendVPNError(QString(), tr("Configuration is invalid"), false);
+            return;
+        }
+        // Never the credentials.
+        log(QStringLiteral("%1('%2', ...) received").arg(command, configuration->getUid()));
+        emit connectReceived(configuration->getUid(), configuration->getName(), configuration->getConfiguration(),
+            configuration->getUsername().value_or(QString()), configuration->getPassword().value_or(QString()));
+    } else if (command == ClientEndpoint::commandDisconnect) {
+        log(QStringLiteral("%1 received").arg(command));
+        emit disconnectReceived();
+    } else if (command == ClientEndpoint::commandLogin) {
+        log(QStringLiteral("%1 received").arg(command));
+    } else if (command == ClientEndpoint::commandLogout) {
+        log(QStringLiteral("%1 received").arg(command));
+        emit logoutReceived();
+    } else if (command == ClientEndpoint::commandEnableVPNKillSwitch) {
+        const quint64 daemonProcessID = static_cast<quint64>(QCoreApplication::applicationPid());
+        const quint64 clientProcessID
+            = ProtocolNumbers::toUnsigned64(message.value(ClientEndpoint::commandClientProcessIDKey));
+        const QStringList domains = message.value(ClientEndpoint::commandDomainsListKey).toStringList();
+        log(QStringLiteral("%1(%2, %3, %4) received")
+                .arg(command, QString::number(daemonProcessID), QString::number(clientProcessID),
+                    domains.join(QLatin1Char(','))));
+        emit enableVPNKillSwitchReceived({ daemonProcessID, clientProcessID }, domains);
+    } else if (command == ClientEndpoint::commandDisableVPNKillSwitch) {
+        log(QStringLiteral("%1 received").arg(command));
+        emit disableVPNKillSwitchReceived();
+    } else {
+        log(QStringLiteral("Unknown command %1 received").arg(command));
+        emit unknownReceived(command, message);
+    }
+}
+
+void DaemonEndpoint::sendNotification(MessagesStream* stream, const QVariantMap& message)
+{
+    const QString name = message.value(notificationTypeKey).toString();
+    if (!stream) {
+        log(QStringLiteral("Cannot send the notification %1").arg(name));
+        return;
+    }
+    log(QStringLiteral("Send %1").arg(name));
+    stream->send(message);
+}
+
+void DaemonEndpoint::sendReady()
+{
+    sendNotification(m_clientStream,
+        { { notificationTypeKey, notificationReady }, { notificationVersionKey, ProviderModel::version } });
+}
+
+void DaemonEndpoint::sendForbidden(MessagesStream* stream)
+{
+    sendNotification(stream, { { notificationTypeKey, notificationForbidden } });
+}
+
+void DaemonEndpoint::sendVPNConnecting(const QString& uid)
+{
+    sendNotification(
+        m_clientStream, { { notificationTypeKey, notificationVPNConnecting }, { notificationVPNUidKey, uid } });
+}
+
+void DaemonEndpoint::sendVPNConnected(const QString& uid)
+{
+    sendNotification(
+        m_clientStream, { { notificationTypeKey, notificationVPNConnected }, { notificationVPNUidKey, uid } });
+}
+
+void DaemonEndpoint::sendVPNDisconnecting(const QString& uid)
+{
+    sendNotification(
+        m_clientStream, { { notificationTypeKey, notificationVPNDisconnecting }, { notificationVPNUidKey, uid } });
+}
+
+void DaemonEndpoint::sendVPNDisconnected(const QString& uid)
+{
+    sendNotification(
+        m_clientStream, { { notificationTypeKey, notificationVPNDisconnected }, { notificationVPNUidKey, uid } });
+}
+
+void DaemonEndpoint::sendVPNMessage(const QString& uid, const QString& message)
+{
+    sendNotification(m_clientStream,
+        { { notificationTypeKey, notificationVPNMessage }, { notificationVPNUidKey, uid },
+            { notificationMessageKey, message } });
+}
+
+void DaemonEndpoint::sendVPNError(const QString& uid, const QString& error, bool isAuthError)
+{
+    sendNotification(m_clientStream,
+        { { notificationTypeKey, notificationVPNError }, { notificationVPNUidKey, uid },
+            { notificationErrorKey, error }, { notificationIsAuthErrorKey, isAuthError } });
+}
+
+void DaemonEndpoint::sendVPNStatistics(const QString& uid, quint64 recvDelta, quint64 sentDelta)
+{
+    sendNotification(m_clientStream,
+        { { notificationTypeKey, notificationVPNStatistics }, { notificationVPNUidKey, uid },
+            { notificationRecvDeltaKey, recvDelta }, { notificationSentDeltaKey, sentDelta } });
+}
+
+void DaemonEndpoint::sendVPNInformation(const QString& uid, const QString& serverIPAddress)
+{
+    sendNotification(m_clientStream,
+        { { notificationTypeKey, notificationVPNInformation }, { notificationVPNUidKey, uid },
+            { notificationServerIPKey, serverIPAddress } });
+}

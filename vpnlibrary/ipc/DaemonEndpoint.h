@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ipc/PeerPolicy.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class MessagesStream;
+class QLocalServer;
+class QLocalSocket;
+
+// The daemon's end of the protocol: listens on the daemon's socket name, serves one client at a
+// time (greeted with READY), refuses every other connection with FORBIDDEN, turns commands into
+// signals for the VPN engine and offers one send operation per notification. Only processes that
+// the peer policy allows are served.
+class DaemonEndpoint : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString notificationTypeKey;
+    static const QString notificationErrorKey;
+    static const QString notificationVersionKey;
+    static const QString notificationVPNUidKey;
+    static const QString notificationMessageKey;
+    static const QString notificationIsAuthErrorKey;
+    static const QString notificationRecvDeltaKey;
+    static const QString notificationSentDeltaKey;
+    static const QString notificationServerIPKey;
+    static const QString notificationReady;
+    static const QString notificationForbidden;
+    static const QString notificationVPNConnecting;
+    static const QString notificationVPNConnected;
+    static const QString notificationVPNDisconnecting;
+    static const QString notificationVPNDisconnected;
+    static const QString notificationVPNMessage;
+    static const QString notificationVPNError;
+    static const QString notificationVPNStatistics;
+    static const QString notificationVPNInformation;
+
+    // Serves root and members of the build's daemon group.
+    DaemonEndpoint(const QString& nameSuffix, QObject* parent);
+    DaemonEndpoint(const QString& nameSuffix, PeerPolicy policy, QObject* parent);
+    ~DaemonEndpoint() override;
+
+    bool isListening() const;
+    QString socketName() const;
+    bool hasClient() const { return m_clientStream != nullptr; }
+
+    void sendVPNConnecting(const QString& uid);
+    void sendVPNConnected(const QString& uid);
+    void sendVPNDisconnecting(const QString& uid);
+    void sendVPNDisconnected(const QString& uid);
+    void sendVPNMessage(const QString& uid, const QString& message);
+    void sendVPNError(const QString& uid, const QString& error, bool isAuthError);
+    void sendVPNStatistics(const QString& uid, quint64 recvDelta, quint64 sentDelta);
+    void sendVPNInformation(const QString& uid, const QString& serverIPAddress);
+
+signals:
+    void clientConnected();
+    void clientDisconnected();
+    void connectReceived(QString uid, QString name, QString configuration, QString username, QString password);
+    void disconnectReceived();
+    void logoutReceived();
+    void enableVPNKillSwitchReceived(QList<quint64> processIDs, QList<QString> domains);
+    void disableVPNKillSwitchReceived();
+    void unknownReceived(QString type, QVariantMap message);
+
+private slots:
+    void acceptNewConnection();
+    void cleanupConnection();
+    void notifyAndCleanupConnection(const QString& error);
+    void processMessage(const QVariantMap& message);
+
+private:
+    void sendNotification(MessagesStream* stream, const QVariantMap& message);
+    void sendReady();
+    void sendForbidden(MessagesStream* stream);
+    void refuse(QLocalSocket* socket);
+    void releaseClient();
+    static void log(const QString& message);
+
+    const QString m_nameSuffix;
+    const PeerPolicy m_policy;
+    QLocalServer* m_server;
+    MessagesStream* m_clientStream = nullptr;
+};
