@@ -33,6 +33,9 @@ QString encodeForm(const QMap<QString, QString>& params)
 
 } // namespace
 
+const QString StandinProcess::demoEmail = QStringLiteral("demo@lumenharbor.test");
+const QString StandinProcess::demoPassword = QStringLiteral("lumenharbor-demo");
+
 StandinProcess::StandinProcess()
     : StandinProcess(Options())
 {
@@ -43,6 +46,10 @@ StandinProcess::StandinProcess(Options options)
 {
     // The stand-in's request log helps when a test fails; it goes to the test's own stderr.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The demo account keeps its default password whatever the developer's shell says.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LUMENHARBOR_STANDIN_DEMO_PASSWORD"));
+    m_process.setProcessEnvironment(environment);
 }
 
 StandinProcess::~StandinProcess()

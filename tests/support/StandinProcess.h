@@ -29,6 +29,10 @@ public:
         QStringList extraArguments;
     };
 
+    // The demo account that the stand-in creates at its first start.
+    static const QString demoEmail;
+    static const QString demoPassword;
+
     StandinProcess();
     explicit StandinProcess(Options options);
     ~StandinProcess();

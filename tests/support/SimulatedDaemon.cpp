@@ -1,0 +1,82 @@
+#include "SimulatedDaemon.h"
+
+#include "TestPaths.h"
+#include "ipc/ClientEndpoint.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <grp.h>
+#include <unistd.h>
+
+SimulatedDaemon::SimulatedDaemon(QStringList extraArguments)
+    : m_extraArguments(std::move(extraArguments))
+{
+    static int counter = 0;
+    m_nameSuffix = QStringLiteral(".sim-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+SimulatedDaemon::~SimulatedDaemon()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        stop();
+    }
+}
+
+QString SimulatedDaemon::socketName() const
+{
+    return ClientEndpoint::socketName(m_nameSuffix);
+}
+
+uid_t SimulatedDaemon::daemonUid()
+{
+    return ::geteuid();
+}
+
+QString SimulatedDaemon::clientGroup()
+{
+    const group* entry = ::getgrgid(::getegid());
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString();
+}
+
+bool SimulatedDaemon::start(int timeoutMs)
+{
+    QStringList arguments{QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix};
+    if (::geteuid() != 0) {
+        arguments << QStringLiteral("--client-group") << clientGroup();
+    }
+    m_process.start(TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments);
+    if (!m_process.waitForStarted(timeoutMs)) {
+        return false;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!output().contains("Started with the simulated engine")) {
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
+            return false;
+        }
+        m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
+int SimulatedDaemon::stop(int timeoutMs)
+{
+    if (m_process.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    }
+    if (!m_process.waitForFinished(timeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished();
+        return -1;
+    }
+    output();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+QByteArray SimulatedDaemon::output()
+{
+    m_output += m_process.readAllStandardOutput();
+    return m_output;
+}

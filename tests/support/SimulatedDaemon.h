@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+// The daemon program lumenharbord with its simulated engine, on a socket name of its own, for tests
+// that need a real daemon process. It serves the user who runs the tests (root directly, anyone
+// else through their primary group) and is stopped with SIGTERM when the object goes away.
+class SimulatedDaemon
+{
+public:
+    explicit SimulatedDaemon(QStringList extraArguments = {});
+    ~SimulatedDaemon();
+    SimulatedDaemon(const SimulatedDaemon&) = delete;
+    SimulatedDaemon& operator=(const SimulatedDaemon&) = delete;
+
+    // Starts the program and waits until it listens; false if it did not.
+    bool start(int timeoutMs = 15000);
+    // SIGTERM, then waits; the exit code, or -1 if it did not end normally.
+    int stop(int timeoutMs = 15000);
+
+    QString nameSuffix() const { return m_nameSuffix; }
+    QString socketName() const;
+    // The user the client must expect as the daemon's peer: the one running the tests.
+    static uid_t daemonUid();
+    // A group the test user belongs to, for --client-group.
+    static QString clientGroup();
+
+    QProcess& process() { return m_process; }
+    // Everything the daemon wrote to standard output (its log echo) so far.
+    QByteArray output();
+
+private:
+    QString m_nameSuffix;
+    QStringList m_extraArguments;
+    QProcess m_process;
+    QByteArray m_output;
+};
