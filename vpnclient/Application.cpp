@@ -2,9 +2,11 @@
 
 #include "ApplicationLayout.h"
 #include "core/LoggerManager.h"
+#include "ipc/ApplicationController.h"
 
 #include <QQmlApplicationEngine>
 #include <QTranslator>
+#include <QWindow>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -21,6 +23,9 @@ Application::Application(int& argc, char** argv)
     installTranslator(locale, QStringLiteral("vpnclient"));
     installTranslator(locale, QStringLiteral("vpnlibrary"));
     setLayoutDirection(ApplicationLayout::directionFor(locale));
+
+    m_applicationController = new ApplicationController(QString(), this);
+    connect(m_applicationController, &ApplicationController::showWindowReceived, this, &Application::raiseRootWindow);
 }
 
 Application::~Application()
@@ -53,5 +58,15 @@ int Application::run()
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }
+    m_rootWindow = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
     return exec();
+}
+
+void Application::raiseRootWindow()
+{
+    if (m_rootWindow) {
+        m_rootWindow->showNormal();
+        m_rootWindow->raise();
+        m_rootWindow->requestActivate();
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
 #include "core/RunGuard.h"
+#include "ipc/ApplicationController.h"
 
 #include <QGuiApplication>
 #include <QSslSocket>
@@ -27,8 +28,12 @@ bool hasArgument(int argc, char** argv, const char* name)
 int probeSystemTray(int argc, char** argv)
 {
     QGuiApplication probe(argc, argv);
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    Q_UNUSED(available)
+    // A probe process has nobody to tell if the running instance cannot be reached.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        ApplicationController::fireSystemTrayIconAvailable(QString());
+    } else {
+        ApplicationController::fireSystemTrayIconUnavailable(QString());
+    }
     return 0;
 }
 
@@ -52,7 +57,10 @@ int main(int argc, char** argv)
 
     RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
     if (!guard.tryToRun()) {
+        // Another instance runs: bring its window to the front instead. If it cannot be reached,
+        // there is nothing better to do than to leave quietly.
         QCoreApplication app(argc, argv);
+        ApplicationController::fireShowWindow(QString());
         return 0;
     }
 

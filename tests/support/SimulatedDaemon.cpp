@@ -43,7 +43,7 @@ QString SimulatedDaemon::clientGroup()
 
 bool SimulatedDaemon::start(int timeoutMs)
 {
-    QStringList arguments{QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix};
+    QStringList arguments { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix };
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
@@ -51,8 +51,13 @@ bool SimulatedDaemon::start(int timeoutMs)
     if (!m_process.waitForStarted(timeoutMs)) {
         return false;
     }
+    return waitForOutput("Started with the simulated engine", timeoutMs);
+}
+
+bool SimulatedDaemon::waitForOutput(const QByteArray& text, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains("Started with the simulated engine")) {
+    while (!output().contains(text)) {
         if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
             return false;
         }

@@ -10,8 +10,7 @@
 // The daemon program lumenharbord with its simulated engine, on a socket name of its own, for tests
 // that need a real daemon process. It serves the user who runs the tests (root directly, anyone
 // else through their primary group) and is stopped with SIGTERM when the object goes away.
-class SimulatedDaemon
-{
+class SimulatedDaemon {
 public:
     explicit SimulatedDaemon(QStringList extraArguments = {});
     ~SimulatedDaemon();
@@ -31,8 +30,10 @@ public:
     static QString clientGroup();
 
     QProcess& process() { return m_process; }
-    // Everything the daemon wrote to standard output (its log echo) so far.
+    // Everything the daemon wrote to standard output (its log echo) that has been read so far.
     QByteArray output();
+    // Reads the daemon's output until it holds `text`; false if it did not come in time.
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
 
 private:
     QString m_nameSuffix;

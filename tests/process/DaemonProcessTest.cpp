@@ -1,0 +1,282 @@
+#include "SimulatedDaemon.h"
+#include "TestPaths.h"
+
+#include "BuildConfig.h"
+#include "ipc/DaemonConnection.h"
+#include "ipc/LocalSocketFile.h"
+#include "vpn/OpenVPNConfigurationModel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// What a peer printed: one map per message, an empty map for the daemon closing ("EOF").
+struct PeerResult {
+    int exitCode = -1;
+    QList<QVariantMap> messages;
+    QByteArray output;
+
+    QStringList types() const
+    {
+        QStringList result;
+        for (const QVariantMap& message : messages) {
+            result << (message.isEmpty() ? QStringLiteral("EOF")
+                                         : message.value(QStringLiteral("notification")).toString());
+        }
+        return result;
+    }
+};
+
+QStringList peerArguments(const QString& socketName, const QStringList& scenario)
+{
+    return QStringList { TestPaths::sourceDir() + QStringLiteral("/tests/tools/daemon_peer.py"),
+        QStringLiteral("--socket"), socketName, QStringLiteral("--provider"),
+        QString::fromLatin1(BuildConfig::providerId) }
+    + scenario;
+}
+
+PeerResult parse(int exitCode, const QByteArray& output)
+{
+    PeerResult result;
+    result.exitCode = exitCode;
+    result.output = output;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line == "EOF") {
+            result.messages << QVariantMap();
+        } else if (line.startsWith('{')) {
+            result.messages << QJsonDocument::fromJson(line).object().toVariantMap();
+        }
+    }
+    return result;
+}
+
+// Runs the independent Python peer to completion, optionally as another user through setpriv.
+PeerResult runPeer(const QString& socketName, const QStringList& scenario, const QStringList& setpriv = {})
+{
+    QProcess peer;
+    QStringList arguments = peerArguments(socketName, scenario);
+    QString program = TestPaths::python();
+    if (!setpriv.isEmpty()) {
+        arguments = setpriv + QStringList { QStringLiteral("--"), program } + arguments;
+        program = QStringLiteral("setpriv");
+    }
+    peer.start(program, arguments);
+    if (!peer.waitForFinished(60000)) {
+        peer.kill();
+        peer.waitForFinished();
+        return {};
+    }
+    return parse(peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1, peer.readAllStandardOutput());
+}
+
+class DaemonProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(daemon.start()) << daemon.output().toStdString(); }
+
+    QString writeConfiguration(const QString& text)
+    {
+        const QString path = directory.filePath(QStringLiteral("client.ovpn"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    QTemporaryDir directory;
+    SimulatedDaemon daemon;
+};
+
+} // namespace
+
+TEST_F(DaemonProcessTest, SessionConnectsAndDisconnectsInOrder)
+{
+    const QString configuration = writeConfiguration(
+        QStringLiteral("client\ndev tun\n  remote   198.51.100.7 1194 udp\nremote 198.51.100.8 443 tcp\n"));
+    const PeerResult result = runPeer(daemon.socketName(),
+        { QStringLiteral("session"), QStringLiteral("--config"), configuration, QStringLiteral("--uid"),
+            QStringLiteral("nl-ams-1"), QStringLiteral("--name"), QStringLiteral("Amsterdam"),
+            QStringLiteral("--username"), QStringLiteral("alice"), QStringLiteral("--password"),
+            QStringLiteral("s3cret-pass"), QStringLiteral("--statistics"), QStringLiteral("2") });
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+    const QVariantMap ready = result.messages.value(0);
+    EXPECT_EQ(ready,
+        QVariantMap({ { QStringLiteral("notification"), QStringLiteral("READY") },
+            { QStringLiteral("version"), QStringLiteral("2.21.0") } }));
+
+    // Statistics come every second while connected; the rest comes exactly in this order.
+    QStringList types = result.types();
+    const int statistics = types.removeAll(QStringLiteral("VPN_STATISTICS"));
+    EXPECT_GE(statistics, 2);
+    EXPECT_EQ(types,
+        QStringList({ QStringLiteral("READY"), QStringLiteral("VPN_CONNECTING"), QStringLiteral("VPN_INFORMATION"),
+            QStringLiteral("VPN_CONNECTED"), QStringLiteral("VPN_DISCONNECTING"),
+            QStringLiteral("VPN_DISCONNECTED") }));
+    for (const QVariantMap& message : result.messages.mid(1)) {
+        EXPECT_EQ(message.value(QStringLiteral("uid")).toString(), QStringLiteral("nl-ams-1"));
+        if (message.value(QStringLiteral("notification")) == QStringLiteral("VPN_INFORMATION")) {
+            EXPECT_EQ(message.value(QStringLiteral("server_ip_address")).toString(), QStringLiteral("198.51.100.7"));
+        }
+        if (message.value(QStringLiteral("notification")) == QStringLiteral("VPN_STATISTICS")) {
+            EXPECT_TRUE(message.contains(QStringLiteral("recv_delta")));
+            EXPECT_TRUE(message.contains(QStringLiteral("sent_delta")));
+        }
+    }
+
+    EXPECT_TRUE(daemon.waitForOutput("[DAEMON] VPN_CONNECT('nl-ams-1', ...) received"));
+    ASSERT_TRUE(daemon.waitForOutput("[DAEMON] Send VPN_DISCONNECTED"));
+    EXPECT_FALSE(daemon.output().contains("s3cret-pass"));
+    EXPECT_FALSE(daemon.output().contains("alice"));
+}
+
+TEST_F(DaemonProcessTest, WrongPasswordFailsAsAnAuthenticationError)
+{
+    const QString configuration = writeConfiguration(QStringLiteral("client\nremote 198.51.100.7 1194\n"));
+    const PeerResult result = runPeer(daemon.socketName(),
+        { QStringLiteral("session"), QStringLiteral("--config"), configuration, QStringLiteral("--uid"),
+            QStringLiteral("u1"), QStringLiteral("--name"), QStringLiteral("One"), QStringLiteral("--password"),
+            QStringLiteral("wrong") });
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(result.types(),
+        QStringList({ QStringLiteral("READY"), QStringLiteral("VPN_CONNECTING"), QStringLiteral("VPN_ERROR"),
+            QStringLiteral("VPN_DISCONNECTED") }));
+    EXPECT_TRUE(result.messages.value(2).value(QStringLiteral("is_auth_error")).toBool());
+    ASSERT_TRUE(daemon.waitForOutput("[DAEMON] Send VPN_DISCONNECTED"));
+    EXPECT_FALSE(daemon.output().contains("wrong"));
+}
+
+TEST_F(DaemonProcessTest, SecondPeerIsForbiddenAndTheNextOneIsServed)
+{
+    QProcess holder;
+    holder.start(TestPaths::python(), peerArguments(daemon.socketName(), { QStringLiteral("hold") }));
+    ASSERT_TRUE(holder.waitForReadyRead(15000));
+    ASSERT_TRUE(holder.readLine().contains("READY"));
+
+    const PeerResult second = runPeer(daemon.socketName(), { QStringLiteral("hello") });
+    EXPECT_EQ(
+        second.messages, QList<QVariantMap>({ { { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } } }));
+    EXPECT_TRUE(daemon.waitForOutput("Another client already connected"));
+
+    // The one being served did not notice.
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(15000));
+    EXPECT_EQ(holder.readAllStandardOutput(), QByteArray());
+
+    const PeerResult next = runPeer(daemon.socketName(), { QStringLiteral("hello") });
+    EXPECT_EQ(next.types(), QStringList({ QStringLiteral("READY") }));
+}
+
+class HostilePeerTest : public DaemonProcessTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(HostilePeerTest, NeitherStopsTheDaemonNorKeepsTheNextClientOut)
+{
+    const PeerResult hostile = runPeer(
+        daemon.socketName(), { QStringLiteral("hostile"), QStringLiteral("--kind"), QString::fromLatin1(GetParam()) });
+    ASSERT_EQ(hostile.exitCode, 0) << hostile.output.toStdString();
+    EXPECT_TRUE(hostile.output.contains("sent "));
+
+    const PeerResult next = runPeer(daemon.socketName(), { QStringLiteral("hello") });
+    EXPECT_EQ(next.types(), QStringList({ QStringLiteral("READY") })) << next.output.toStdString();
+    EXPECT_EQ(daemon.process().state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostilePeerTest,
+    ::testing::Values("text", "random-frame", "endless-frame", "other-key", "not-json", "huge-json"));
+
+TEST_F(DaemonProcessTest, ClientLibraryTalksToTheDaemonProgram)
+{
+    DaemonConnection connection(daemon.nameSuffix(), SimulatedDaemon::daemonUid(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&connection] { return connection.isConnected(); }, 15000));
+    QSignalSpy information(&connection, &DaemonConnection::vpnInformation);
+    QSignalSpy connected(&connection, &DaemonConnection::vpnConnected);
+    QSignalSpy disconnected(&connection, &DaemonConnection::vpnDisconnected);
+
+    connection.sendConnect(*OpenVPNConfigurationModel::create(QStringLiteral("de-fra-2"), QStringLiteral("Frankfurt"),
+        QStringLiteral("client\nremote 203.0.113.9 1194\n"), QStringLiteral("bob"), QStringLiteral("pw")));
+    ASSERT_TRUE(connected.wait(15000));
+    ASSERT_EQ(information.count(), 1);
+    EXPECT_EQ(information.at(0), QVariantList({ QStringLiteral("de-fra-2"), QStringLiteral("203.0.113.9") }));
+
+    connection.sendDisconnect();
+    ASSERT_TRUE(disconnected.wait(15000));
+}
+
+TEST(DaemonProgramTest, StopsCleanlyOnSigtermAndSigint)
+{
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SimulatedDaemon daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(QFile::exists(daemon.socketName()));
+        ::kill(static_cast<pid_t>(daemon.process().processId()), signal);
+        ASSERT_TRUE(daemon.process().waitForFinished(15000));
+        EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(daemon.process().exitCode(), 0);
+        EXPECT_TRUE(daemon.waitForOutput("[DAEMON] Stopped"));
+        // Its socket goes with it.
+        EXPECT_FALSE(QFile::exists(daemon.socketName()));
+    }
+}
+
+TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
+{
+    SimulatedDaemon first;
+    // What a crashed daemon leaves behind: a socket file nobody listens on.
+    {
+        const QByteArray name = QFile::encodeName(first.socketName());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(descriptor);
+    }
+    ASSERT_TRUE(QFile::exists(first.socketName()));
+    ASSERT_TRUE(first.start()) << first.output().toStdString();
+
+    // A second daemon on the same name refuses to start and leaves the first one serving.
+    QProcess second;
+    second.start(TestPaths::program(QStringLiteral("lumenharbord")),
+        { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), first.nameSuffix() });
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardOutput().contains("Another daemon already listens"));
+    EXPECT_TRUE(LocalSocketFile::isListening(first.socketName()));
+    const PeerResult peer = runPeer(first.socketName(), { QStringLiteral("hello") });
+    EXPECT_EQ(peer.types(), QStringList({ QStringLiteral("READY") }));
+}
+
+struct BadArgumentsCase {
+    const char* name;
+    QStringList arguments;
+};
+
+class DaemonArgumentsTest : public ::testing::TestWithParam<BadArgumentsCase> { };
+
+TEST_P(DaemonArgumentsTest, AreRefusedBeforeAnythingStarts)
+{
+    QProcess daemon;
+    daemon.start(TestPaths::program(QStringLiteral("lumenharbord")), GetParam().arguments);
+    ASSERT_TRUE(daemon.waitForFinished(15000));
+    EXPECT_EQ(daemon.exitCode(), 2);
+    EXPECT_FALSE(daemon.readAllStandardError().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
+    ::testing::Values(BadArgumentsCase { "NoEngine", {} },
+        BadArgumentsCase { "SuffixWithSlash", { "--simulate", "--name-suffix", "/../../etc/x" } },
+        BadArgumentsCase { "SuffixWithDots", { "--simulate", "--name-suffix", "..x" } },
+        BadArgumentsCase { "UnknownOption", { "--simulate", "--tunnel" } },
+        BadArgumentsCase { "StrayArgument", { "--simulate", "now" } }),
+    [](const ::testing::TestParamInfo<BadArgumentsCase>& info) { return std::string(info.param.name); });

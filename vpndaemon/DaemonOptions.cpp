@@ -1,0 +1,76 @@
+#include "DaemonOptions.h"
+
+#include "BuildConfig.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "lumenharbord: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+bool DaemonOptions::isValidNameSuffix(const QString& suffix)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._-]{0,64}$"));
+    return allowed.match(suffix).hasMatch() && !suffix.contains(QLatin1String(".."));
+}
+
+std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, int& exitCode)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Lumenharbor VPN daemon: serves the client over a local socket."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption suffixOption(
+        QStringLiteral("name-suffix"), QStringLiteral("Text appended to the socket name."), QStringLiteral("suffix"));
+    const QCommandLineOption simulateOption(
+        QStringLiteral("simulate"), QStringLiteral("Run a simulated VPN engine that needs no privileges."));
+    const QCommandLineOption groupOption(QStringLiteral("client-group"),
+        QStringLiteral("Serve members of this group besides root (default: %1).")
+            .arg(QString::fromUtf8(BuildConfig::daemonGroup)),
+        QStringLiteral("group"), QString::fromUtf8(BuildConfig::daemonGroup));
+    parser.addOptions({ suffixOption, simulateOption, groupOption });
+
+    if (!parser.parse(arguments)) {
+        printError(parser.errorText());
+        exitCode = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
+        exitCode = 0;
+        return std::nullopt;
+    }
+    if (parser.isSet(versionOption)) {
+        parser.showVersion(); // exits
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        printError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+        exitCode = 2;
+        return std::nullopt;
+    }
+
+    DaemonOptions options;
+    options.nameSuffix = parser.value(suffixOption);
+    options.simulate = parser.isSet(simulateOption);
+    options.clientGroup = parser.value(groupOption);
+    if (!isValidNameSuffix(options.nameSuffix)) {
+        printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
+        exitCode = 2;
+        return std::nullopt;
+    }
+    if (!options.simulate) {
+        printError(QStringLiteral("this build has no OpenVPN engine yet; start it with --simulate"));
+        exitCode = 2;
+        return std::nullopt;
+    }
+    exitCode = 0;
+    return options;
+}

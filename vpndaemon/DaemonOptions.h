@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The daemon's command line.
+class DaemonOptions {
+public:
+    // Appended to the socket name, so that several daemons (e.g. tests) can run side by side.
+    QString nameSuffix;
+    // Run the simulated engine instead of OpenVPN.
+    bool simulate = false;
+    // Members of this group are served besides root.
+    QString clientGroup;
+
+    // Parses `arguments` (program name first). Prints help, version or the problem and returns
+    // the exit code in `exitCode` when the daemon should not start.
+    static std::optional<DaemonOptions> parse(const QStringList& arguments, int& exitCode);
+
+    // Letters, digits, '.', '_' and '-' only: the suffix becomes part of a path under /tmp.
+    static bool isValidNameSuffix(const QString& suffix);
+};

@@ -1,0 +1,3 @@
+#include "VPNEngine.h"
+
+VPNEngine::~VPNEngine() = default;

@@ -1,0 +1,84 @@
+// lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
+#include "DaemonOptions.h"
+#include "DaemonService.h"
+#include "SimulatedVPNEngine.h"
+#include "UnixSignalWatcher.h"
+
+#include "core/Crypto.h"
+#include "core/LoggerManager.h"
+#include "ipc/ClientEndpoint.h"
+#include "ipc/DaemonEndpoint.h"
+#include "ipc/LocalSocketFile.h"
+#include "ipc/PeerPolicy.h"
+#include "models/ProviderModel.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+
+namespace {
+
+void log(const QString& message)
+{
+    if (LoggerManager* logger = LoggerManager::instance()) {
+        logger->logDebug(QStringLiteral("DAEMON"), message);
+    }
+}
+
+QString describe(const PeerPolicy& policy, const QString& groupName)
+{
+    return policy.group()
+        ? QStringLiteral("Serving root and members of group '%1' (%2)").arg(groupName).arg(*policy.group())
+        : QStringLiteral("Group '%1' does not exist: serving root only").arg(groupName);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LoggerManager::fileName = QStringLiteral("lumenharbord");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumenharbord"));
+    QCoreApplication::setApplicationVersion(ProviderModel::version);
+
+    int exitCode = 0;
+    const std::optional<DaemonOptions> options = DaemonOptions::parse(QCoreApplication::arguments(), exitCode);
+    if (!options) {
+        return exitCode;
+    }
+
+    Crypto::initialize();
+    UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &app, [](int number) {
+        log(QStringLiteral("Signal %1 received, stopping").arg(number));
+        QCoreApplication::quit();
+    });
+
+    // A second daemon on the same name would silently take the socket over from the first.
+    const QString socketName = ClientEndpoint::socketName(options->nameSuffix);
+    if (LocalSocketFile::isListening(socketName)) {
+        log(QStringLiteral("Another daemon already listens on %1").arg(socketName));
+        return 1;
+    }
+    // A socket file of a daemon that crashed would otherwise stay in the way.
+    if (!LocalSocketFile::removeIfStale(socketName)) {
+        log(QStringLiteral("%1 is in the way and is not a stale socket").arg(socketName));
+        return 1;
+    }
+
+    const PeerPolicy policy = PeerPolicy::rootAndGroup(options->clientGroup);
+    log(describe(policy, options->clientGroup));
+
+    DaemonEndpoint endpoint(options->nameSuffix, policy, nullptr);
+    if (!endpoint.isListening()) {
+        log(QStringLiteral("Cannot listen on %1").arg(socketName));
+        return 1;
+    }
+    SimulatedVPNEngine engine;
+    DaemonService service(&endpoint, &engine);
+    log(QStringLiteral("Started with the simulated engine on %1").arg(socketName));
+
+    const int result = QCoreApplication::exec();
+    log(QStringLiteral("Stopped"));
+    return result;
+}
