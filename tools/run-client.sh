@@ -1,14 +1,71 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the client.
+# Installs what is missing, builds, starts the local stand-in service and then the client, pointed
+# at the stand-in. The stand-in stops when the client exits.
+#
+#   LUMENHARBOR_BUILD_DIR          build directory (default: build/)
+#   LUMENHARBOR_STANDIN_STATE_DIR  the stand-in's CA, certificates and accounts
+#                                  (default: ~/.local/state/lumenharbor-standin)
+#   LUMENHARBOR_NO_STANDIN=1       start no stand-in; the client uses its built-in or exported URLs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 build=${LUMENHARBOR_BUILD_DIR:-$root/build}
 "$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# Children started below, by process id; a negative id names a child's own process group. They are
+# stopped in reverse order when this script ends, however it ends.
+children=()
+stop_children() {
+    local target
+    for ((i = ${#children[@]} - 1; i >= 0; i--)); do
+        target=${children[i]}
+        kill -TERM -- "$target" 2>/dev/null || true
+        wait "${target#-}" 2>/dev/null || true
+    done
+}
+trap stop_children EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The stand-in web API on 127.0.0.1 over HTTPS with its own CA. It prints its three base URLs on
+# standard output once it listens; the client gets them and the CA through the environment.
+if [ "${LUMENHARBOR_NO_STANDIN:-0}" != 1 ]; then
+    state_dir=${LUMENHARBOR_STANDIN_STATE_DIR:-${XDG_STATE_HOME:-$HOME/.local/state}/lumenharbor-standin}
+    coproc STANDIN { exec "$root/tools/standin" --port 0 --state-dir "$state_dir"; }
+    children+=("$STANDIN_PID")
+    account_api='' platform_api='' website=''
+    for _ in 1 2 3; do
+        if ! IFS= read -r -t 30 line <&"${STANDIN[0]}"; then
+            echo "run-client: the stand-in service did not start (see its messages above)" >&2
+            exit 1
+        fi
+        case $line in
+        "account api: "*) account_api=${line#account api: } ;;
+        "platform api: "*) platform_api=${line#platform api: } ;;
+        "website: "*) website=${line#website: } ;;
+        esac
+    done
+    if [ -z "$account_api" ] || [ -z "$platform_api" ] || [ -z "$website" ]; then
+        echo "run-client: unexpected output from the stand-in service" >&2
+        exit 1
+    fi
+    export LUMENHARBOR_ACCOUNT_API=$account_api
+    export LUMENHARBOR_PLATFORM_API=$platform_api
+    export LUMENHARBOR_WEBSITE=$website
+    export LUMENHARBOR_CA_CERTS=$state_dir/ca.pem
+    echo "run-client: stand-in service at $account_api, $platform_api, $website" >&2
+fi
+
 # Without a display (a bare server or CI shell) the window goes to a virtual one.
 launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     launcher=(xvfb-run -a)
 fi
-exec "${launcher[@]}" "$build/bin/lumenharbor" "$@"
+# In its own process group, so that stopping it also reaches the virtual display and the client
+# behind xvfb-run; waiting in the background keeps this script responsive to signals.
+setsid "${launcher[@]}" "$build/bin/lumenharbor" "$@" &
+client=$!
+children+=("-$client")
+status=0
+wait "$client" || status=$?
+exit "$status"
