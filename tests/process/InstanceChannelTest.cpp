@@ -3,7 +3,9 @@
 // so ctest never runs the two at once.
 #include "TestPaths.h"
 
+#include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
+#include "ipc/LocalSocketFile.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -31,9 +33,22 @@ bool waitForExit(QProcess& process)
     return QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000);
 }
 
+// The guard and the socket name are machine-wide: a client that someone runs outside the tests
+// owns them, and the tests must neither fail on it nor take its channel away.
+class InstanceChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
+        if (guard.isAnotherRunning() || LocalSocketFile::isListening(ApplicationController::socketName(QString()))) {
+            GTEST_SKIP() << "a Lumenharbor client is already running on this machine";
+        }
+    }
+};
+
 } // namespace
 
-TEST(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
+TEST_F(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
 {
     ApplicationController controller(QString(), nullptr);
     ASSERT_TRUE(controller.isListening());
@@ -55,7 +70,7 @@ TEST(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
     EXPECT_TRUE(probe.readAllStandardOutput().isEmpty());
 }
 
-TEST(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
+TEST_F(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
 {
     QProcess holder;
     holder.start(QStringLiteral(RUNGUARD_HOLDER), { QStringLiteral("com.lumenharbor.lumenharbor") });
@@ -75,7 +90,7 @@ TEST(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
     holder.waitForFinished();
 }
 
-TEST(InstanceChannelTest, RunningClientAnswersASecondLaunch)
+TEST_F(InstanceChannelTest, RunningClientAnswersASecondLaunch)
 {
     QTemporaryDir home;
     QProcess client;
