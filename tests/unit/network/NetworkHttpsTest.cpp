@@ -258,7 +258,8 @@ TEST_F(HttpsTest, BadGatewayIsTriedThreeTimesWithWaitsOfOneAndTwoSeconds)
     EXPECT_EQ(log.linesContaining(QStringLiteral("Request 'Https502' restarted (retry no 3)")).size(), 1);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Restart request 'Https502' in 1 seconds")).size(), 1);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Restart request 'Https502' in 2 seconds")).size(), 1);
-    EXPECT_EQ(log.linesContaining(QStringLiteral("(HTTP status: 502)")).size(), 3);
+    // Other test processes may log to the same file: only this request's lines count.
+    EXPECT_EQ(log.linesContaining(QStringLiteral("'Https502'")).filter(QStringLiteral("(HTTP status: 502)")).size(), 3);
 }
 
 class ClientErrorTest : public HttpsTest, public ::testing::WithParamInterface<int> { };
@@ -311,7 +312,7 @@ TEST_F(HttpsTest, TimedOutFirstAttemptIsRetriedAndCompletes)
     EXPECT_TRUE(spies.completed.at(0).at(0).toMap().contains(QStringLiteral("notifications")));
     EXPECT_EQ(standin->received(notificationsPath).size(), 2);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Request 'HttpsStall' failed:")).size(), 1);
-    EXPECT_EQ(log.linesContaining(QStringLiteral("(HTTP status: 0)")).size(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("'HttpsStall'")).filter(QStringLiteral("(HTTP status: 0)")).size(), 1);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Restart request 'HttpsStall' in 1 seconds")).size(), 1);
 }
 
@@ -361,6 +362,11 @@ TEST_F(HttpsTest, DownloadFailures)
         ASSERT_EQ(failed.count(), 1);
         EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
         EXPECT_FALSE(QFile::exists(c.target));
+        if (c.target.contains(QLatin1String("missing/"))) {
+            QFile probe(c.target);
+            EXPECT_FALSE(probe.open(QIODevice::WriteOnly));
+            EXPECT_EQ(failed.at(0).at(0).toString(), probe.errorString());
+        }
     }
     EXPECT_EQ(standin->received(QStringLiteral("/website/icons/none.png")).size(), 1);
 }

@@ -78,7 +78,7 @@ TEST_P(NonObjectReplyTest, FailsAtOnceWithoutRetry)
     EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Cannot parse server response"));
     EXPECT_EQ(completed.count(), 0);
     EXPECT_EQ(request->attempts(), 1);
-    EXPECT_TRUE(log.linesContaining(QStringLiteral("restarted")).isEmpty());
+    EXPECT_TRUE(log.linesContaining(QStringLiteral("'QANotObject' restarted")).isEmpty());
     EXPECT_TRUE(log.linesContaining(QStringLiteral("'QANotObject' succeed")).isEmpty());
 }
 
