@@ -28,8 +28,7 @@ namespace {
 
 StandinProcess* standin = nullptr;
 
-class StandinEnvironment : public ::testing::Environment
-{
+class StandinEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -47,8 +46,7 @@ public:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
 
-class RequestsHttpsTest : public ::testing::Test
-{
+class RequestsHttpsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -83,8 +81,8 @@ protected:
 
     static AccountModel emailAccount(const QString& email, const QString& password)
     {
-        return *AccountModel::create(*AccountOnlineModel::create(*AccountEmailInteractiveModel::create(email, password),
-                                                                 std::nullopt, std::nullopt, std::nullopt));
+        return *AccountModel::create(*AccountOnlineModel::create(
+            *AccountEmailInteractiveModel::create(email, password), std::nullopt, std::nullopt, std::nullopt));
     }
 
     NetworkManager network;
@@ -94,11 +92,11 @@ protected:
 QVariantMap expectedCommon()
 {
     return { { QStringLiteral("language"), QLocale::system().name() },
-             { QStringLiteral("platform"), QStringLiteral("linux") },
-             { QStringLiteral("subplatform"), QStringLiteral("standalone") },
-             { QStringLiteral("version"), QStringLiteral("2.21.0") },
-             { QStringLiteral("deviceid"), ProviderModel::deviceID },
-             { QStringLiteral("provider"), QStringLiteral("7c41e09b3a5d28f6e013") } };
+        { QStringLiteral("platform"), QStringLiteral("linux") },
+        { QStringLiteral("subplatform"), QStringLiteral("standalone") },
+        { QStringLiteral("version"), QStringLiteral("2.21.0") },
+        { QStringLiteral("deviceid"), ProviderModel::deviceID },
+        { QStringLiteral("provider"), QStringLiteral("7c41e09b3a5d28f6e013") } };
 }
 
 QVariantMap lastParams(const QString& path)
@@ -142,8 +140,8 @@ TEST_F(RequestsHttpsTest, CommonParametersAndTheNodeAfterProvisioning)
 
 TEST_F(RequestsHttpsTest, DemoAccountSignsIn)
 {
-    LoginRequest login(&network, settings.get(), emailAccount(StandinProcess::demoEmail.toUpper(), StandinProcess::demoPassword),
-                       nullptr);
+    LoginRequest login(&network, settings.get(),
+        emailAccount(StandinProcess::demoEmail.toUpper(), StandinProcess::demoPassword), nullptr);
     QSignalSpy valid(&login, &BaseAccountRequest::accountValid);
     QSignalSpy invalid(&login, &BaseAccountRequest::accountInvalid);
     QSignalSpy networkError(&login, &BaseAccountRequest::networkError);
@@ -161,8 +159,8 @@ TEST_F(RequestsHttpsTest, DemoAccountSignsIn)
     EXPECT_TRUE(online.getIKEv2().has_value());
     EXPECT_TRUE(settings->fetchVPNStatisticsModel().has_value());
 
-    LoginRequest wrong(&network, settings.get(), emailAccount(StandinProcess::demoEmail, QStringLiteral("wrong password")),
-                       nullptr);
+    LoginRequest wrong(
+        &network, settings.get(), emailAccount(StandinProcess::demoEmail, QStringLiteral("wrong password")), nullptr);
     QSignalSpy refused(&wrong, &BaseAccountRequest::accountInvalid);
     wrong.execute();
     ASSERT_TRUE(refused.wait(20000));
@@ -189,13 +187,12 @@ TEST_F(RequestsHttpsTest, ConnectIsAllowedOrRefusedWithButtons)
     ASSERT_TRUE(finish(update));
     const auto list = settings->fetchConfigurationListModel();
     ASSERT_TRUE(list.has_value());
-    const auto subscriberOnly = std::find_if(list->cbegin(), list->cend(), [](const ConfigurationModel& c) {
-        return c.getUid() == QLatin1String("nyc-udp-1");
-    });
+    const auto subscriberOnly = std::find_if(list->cbegin(), list->cend(),
+        [](const ConfigurationModel& c) { return c.getUid() == QLatin1String("nyc-udp-1"); });
     ASSERT_NE(subscriberOnly, list->cend());
 
-    ConnectRequest allowed(&network, settings.get(), emailAccount(StandinProcess::demoEmail, StandinProcess::demoPassword),
-                           *subscriberOnly, nullptr);
+    ConnectRequest allowed(&network, settings.get(),
+        emailAccount(StandinProcess::demoEmail, StandinProcess::demoPassword), *subscriberOnly, nullptr);
     QString error;
     EXPECT_TRUE(finish(allowed, &error)) << error.toStdString();
 
@@ -212,7 +209,8 @@ TEST_F(RequestsHttpsTest, ConnectIsAllowedOrRefusedWithButtons)
     refused.execute();
     ASSERT_TRUE(withError.wait(20000));
     EXPECT_EQ(withError.at(0).at(0).toString(), QStringLiteral("Subscription required"));
-    EXPECT_EQ(withError.at(0).at(2).toStringList(), (QStringList{ QStringLiteral("Subscribe"), QStringLiteral("Close") }));
+    EXPECT_EQ(
+        withError.at(0).at(2).toStringList(), (QStringList { QStringLiteral("Subscribe"), QStringLiteral("Close") }));
     EXPECT_EQ(withError.at(0).at(3).toStringList().last(), QStringLiteral("close"));
 }
 
@@ -241,7 +239,7 @@ TEST_F(RequestsHttpsTest, PlatformLinksDownloadTheirIconsOnceAndReuseThem)
 TEST_F(RequestsHttpsTest, RatingReachesTheService)
 {
     VPNRatingRequest rating(&network, settings.get(), QStringLiteral("ams-udp-1"), QStringLiteral("127.0.0.1"), 4,
-                            QStringLiteral("fine"), nullptr);
+        QStringLiteral("fine"), nullptr);
     QString error;
     ASSERT_TRUE(finish(rating, &error)) << error.toStdString();
     QVariantMap expected = expectedCommon();
