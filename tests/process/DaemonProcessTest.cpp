@@ -161,18 +161,22 @@ TEST_F(DaemonProcessTest, SecondPeerIsForbiddenAndTheNextOneIsServed)
 {
     QProcess holder;
     holder.start(TestPaths::python(), peerArguments(daemon.socketName(), { QStringLiteral("hold") }));
-    ASSERT_TRUE(holder.waitForReadyRead(15000));
-    ASSERT_TRUE(holder.readLine().contains("READY"));
+    QByteArray held;
+    while (!held.contains("READY") && holder.waitForReadyRead(15000)) {
+        held += holder.readAllStandardOutput();
+    }
+    ASSERT_TRUE(held.contains("READY"));
 
     const PeerResult second = runPeer(daemon.socketName(), { QStringLiteral("hello") });
     EXPECT_EQ(
         second.messages, QList<QVariantMap>({ { { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } } }));
     EXPECT_TRUE(daemon.waitForOutput("Another client already connected"));
 
-    // The one being served did not notice.
+    // The one being served did not notice: READY is all it ever got.
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(15000));
-    EXPECT_EQ(holder.readAllStandardOutput(), QByteArray());
+    held += holder.readAllStandardOutput();
+    EXPECT_EQ(parse(holder.exitCode(), held).types(), QStringList({ QStringLiteral("READY") }));
 
     const PeerResult next = runPeer(daemon.socketName(), { QStringLiteral("hello") });
     EXPECT_EQ(next.types(), QStringList({ QStringLiteral("READY") }));

@@ -55,14 +55,11 @@ TEST_F(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
     QSignalSpy available(&controller, &ApplicationController::systemTrayIconAvailableReceived);
     QSignalSpy unavailable(&controller, &ApplicationController::systemTrayIconUnavailableReceived);
 
-    QTemporaryDir home;
+    // Under xvfb-run: a bare X server, which has no tray.
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The offscreen platform has no tray.
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    probe.setProcessEnvironment(env);
     probe.start(TestPaths::program(QStringLiteral("lumenharbor")), { QStringLiteral("--test-tray-icon") });
     ASSERT_TRUE(waitForExit(probe));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(available.count(), 0);
     EXPECT_EQ(unavailable.count(), 1);

@@ -178,7 +178,12 @@ def scenario_hostile(peer: Peer, args) -> int:
 
 
 def scenario_command(peer: Peer, args) -> int:
-    peer.send({"command": args.command})
+    try:
+        peer.send({"command": args.command})
+    except (BrokenPipeError, ConnectionResetError):
+        # Closed on us before the command went out.
+        emit(None)
+        return 0
     while receive_and_print(peer) is not None:
         pass
     return 0

@@ -108,6 +108,8 @@ void DaemonEndpoint::refuse(QLocalSocket* socket)
 {
     auto* stream = new MessagesStream(socket, m_server);
     socket->setParent(stream);
+    // Nothing a refused peer writes is read, let alone decrypted.
+    disconnect(socket, &QLocalSocket::readyRead, stream, nullptr);
     sendForbidden(stream);
     socket->flush();
     socket->disconnectFromServer();

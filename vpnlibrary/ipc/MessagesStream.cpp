@@ -121,8 +121,9 @@ int MessagesStream::deserialize(QByteArray& buffer, QVariantMap& message)
     if (frameEnd - head > MaxFrameSize) {
         // No real message is this large: give up on this start marker and resynchronise at the
         // next one, so that an endless frame cannot hold memory and cannot swallow the frames
-        // that follow it.
-        const int next = buffer.indexOf(_head, payloadStart);
+        // that follow it. Every start marker before frameEnd - MaxFrameSize ends at the same
+        // place and is too large as well, so the search skips them all at once.
+        const int next = buffer.indexOf(_head, qMax(payloadStart, frameEnd - MaxFrameSize));
         if (next < 0) {
             buffer.clear();
         } else {

@@ -116,6 +116,29 @@ TEST(MessagesStreamFormatTest, OversizedFrameIsDroppedUpToTheNextHead)
     EXPECT_EQ(message, numbered(2));
 }
 
+TEST(MessagesStreamFormatTest, ResynchronisingOverManyStartMarkersTakesFewSteps)
+{
+    // Start markers only, twice the bound, then a frame: every marker begins a frame that ends at
+    // that frame's "TAIL", and all but the last window's worth are too large.
+    QByteArray buffer;
+    for (int i = 0; i < MessagesStream::MaxFrameSize / 2; ++i) {
+        buffer += "HEAD";
+    }
+    buffer += frameOf(numbered(3));
+
+    QVariantMap message;
+    int rounds = 0;
+    int result = MessagesStream::FrameDropped;
+    while (result == MessagesStream::FrameDropped && rounds < 100) {
+        result = MessagesStream::deserialize(buffer, message);
+        ++rounds;
+    }
+    // Not one step per marker: the oversized ones go at once, then the rest as one broken frame.
+    EXPECT_LE(rounds, 3);
+    EXPECT_EQ(result, MessagesStream::NeedMoreData);
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
 TEST_F(MessagesStreamTest, TwoFramesInOneReadGiveTwoMessagesInOrder)
 {
     QSignalSpy received(stream.get(), &MessagesStream::received);
