@@ -31,24 +31,22 @@ void deriveOnce(mbedtls_md_context_t& hmac)
     benchmark::DoNotOptimize(key.data());
 }
 
-// Seconds per message that the two key derivations alone take.
+// Seconds per message that the two key derivations alone take, measured just before each run so
+// that both figures see the same machine load.
 double floorSecondsPerMessage()
 {
-    static const double seconds = [] {
-        mbedtls_md_context_t hmac;
-        mbedtls_md_init(&hmac);
-        mbedtls_md_setup(&hmac, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1);
-        const int rounds = 400;
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < rounds; ++i) {
-            deriveOnce(hmac);
-        }
-        const double perDerivation = static_cast<double>(timer.nsecsElapsed()) / 1e9 / rounds;
-        mbedtls_md_free(&hmac);
-        return 2 * perDerivation;
-    }();
-    return seconds;
+    mbedtls_md_context_t hmac;
+    mbedtls_md_init(&hmac);
+    mbedtls_md_setup(&hmac, mbedtls_md_info_from_type(MBEDTLS_MD_SHA1), 1);
+    const int rounds = 200;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rounds; ++i) {
+        deriveOnce(hmac);
+    }
+    const double perDerivation = static_cast<double>(timer.nsecsElapsed()) / 1e9 / rounds;
+    mbedtls_md_free(&hmac);
+    return 2 * perDerivation;
 }
 
 // Two connected streams: the client end sends, the server end receives.
