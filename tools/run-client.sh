@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local stand-in service and then the client, pointed
-# at the stand-in. The stand-in stops when the client exits.
+# Installs what is missing, builds, starts the local stand-in service, the daemon with its simulated
+# engine and then the client, pointed at the stand-in. Both stop when the client exits.
 #
 #   LUMENHARBOR_BUILD_DIR          build directory (default: build/)
 #   LUMENHARBOR_STANDIN_STATE_DIR  the stand-in's CA, certificates and accounts
 #                                  (default: ~/.local/state/lumenharbor-standin)
 #   LUMENHARBOR_NO_STANDIN=1       start no stand-in; the client uses its built-in or exported URLs
+#   LUMENHARBOR_NO_DAEMON=1        start no daemon; the client uses one that already runs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
@@ -54,6 +55,18 @@ if [ "${LUMENHARBOR_NO_STANDIN:-0}" != 1 ]; then
     export LUMENHARBOR_WEBSITE=$website
     export LUMENHARBOR_CA_CERTS=$state_dir/ca.pem
     echo "run-client: stand-in service at $account_api, $platform_api, $website" >&2
+fi
+
+# The daemon with its simulated engine. The client only talks to a daemon running as root, so it is
+# started only when this script runs as root; one that already listens is left in charge.
+if [ "${LUMENHARBOR_NO_DAEMON:-0}" != 1 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        "$build/bin/lumenharbord" --simulate >/dev/null &
+        children+=("$!")
+        echo "run-client: daemon started (simulated engine); its log is under /var/log/Lumenharbor" >&2
+    else
+        echo "run-client: not root, so no daemon is started (see vpndaemon/README.md)" >&2
+    fi
 fi
 
 # Without a display (a bare server or CI shell) the window goes to a virtual one.
