@@ -4,8 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 for ts in vpnclient/translations/*.ts; do
-    lupdate -locations none -extensions cpp,h,qml,mjs,js vpnclient -ts "$ts"
+    lupdate -no-obsolete -locations none -extensions cpp,h,qml,mjs,js vpnclient -ts "$ts"
 done
 for ts in vpnlibrary/translations/*.ts; do
-    lupdate -locations none -extensions cpp,h vpnlibrary -ts "$ts"
+    lupdate -no-obsolete -locations none -extensions cpp,h vpnlibrary -ts "$ts"
 done

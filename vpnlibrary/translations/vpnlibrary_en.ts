@@ -1,4 +1,73 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<context>
+    <name>BaseAccountRequest</name>
+    <message>
+        <source>Cannot validate the account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BaseErrorResponse</name>
+    <message>
+        <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectRequest</name>
+    <message>
+        <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DaemonConnection</name>
+    <message>
+        <source>Cannot connect to the local service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected to the daemon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Protocol version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsupported the protocol version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local service closed the connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The local service refused the connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DaemonEndpoint</name>
+    <message>
+        <source>Configuration is invalid</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NetworkRequest</name>
+    <message>
+        <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProvisionRequest</name>
+    <message>
+        <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>
