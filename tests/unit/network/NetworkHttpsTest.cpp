@@ -2,7 +2,6 @@
 // on 127.0.0.1 and is trusted only through LUMENHARBOR_CA_CERTS, read when the first
 // NetworkManager of the process is made.
 #include "network/DownloadRequest.h"
-#include "network/ExtraCaCertificates.h"
 #include "network/NetworkManager.h"
 #include "network/NetworkOperation.h"
 #include "network/NetworkReplyTimeout.h"
@@ -10,7 +9,7 @@
 
 #include "LogCapture.h"
 #include "SignalWait.h"
-#include "StandinProcess.h"
+#include "StandinEnvironment.h"
 
 #include <QFile>
 #include <QNetworkReply>
@@ -24,24 +23,7 @@
 
 namespace {
 
-StandinProcess* standin = nullptr;
-
-class StandinEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        standin = new StandinProcess();
-        QString error;
-        ASSERT_TRUE(standin->start(&error)) << error.toStdString();
-        // Before any NetworkManager exists: the first one reads it.
-        qputenv(ExtraCaCertificates::environmentVariable, standin->caFile().toUtf8());
-    }
-    void TearDown() override
-    {
-        delete standin;
-        standin = nullptr;
-    }
-};
+StandinProcess*& standin = StandinEnvironment::instance;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
 

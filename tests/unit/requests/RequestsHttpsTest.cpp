@@ -13,7 +13,7 @@
 #include "requests/VPNRatingRequest.h"
 
 #include "SignalWait.h"
-#include "StandinProcess.h"
+#include "StandinEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,23 +26,7 @@
 
 namespace {
 
-StandinProcess* standin = nullptr;
-
-class StandinEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        standin = new StandinProcess();
-        QString error;
-        ASSERT_TRUE(standin->start(&error)) << error.toStdString();
-        standin->exportClientVariables();
-    }
-    void TearDown() override
-    {
-        delete standin;
-        standin = nullptr;
-    }
-};
+StandinProcess*& standin = StandinEnvironment::instance;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new StandinEnvironment);
 
