@@ -1,6 +1,7 @@
+#include "LogCapture.h"
 #include "ScriptedDaemon.h"
+#include "SignalWait.h"
 
-#include "core/LoggerManager.h"
 #include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonEndpoint.h"
@@ -8,7 +9,6 @@
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,21 +59,6 @@ public:
 private:
     const char* m_name;
 };
-
-QString logSince(qint64 offset)
-{
-    QFile file(LoggerManager::instance()->logFileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    file.seek(offset);
-    return QString::fromUtf8(file.readAll());
-}
-
-qint64 logSize()
-{
-    return QFile(LoggerManager::instance()->logFileName()).size();
-}
 
 OpenVPNConfigurationModel sampleConfiguration(const std::optional<QString>& password = QStringLiteral("s3cret-pass"))
 {
@@ -144,7 +129,7 @@ TEST_F(DaemonProtocolTest, ConnectCarriesTheDescriptionButNoCredentialReachesThe
     auto client = startClient();
     ASSERT_TRUE(waitConnected(*client));
     QSignalSpy connectReceived(daemon.get(), &DaemonEndpoint::connectReceived);
-    const qint64 logOffset = logSize();
+    const LogCapture capture;
 
     client->sendConnect(sampleConfiguration());
     ASSERT_TRUE(connectReceived.wait(5000));
@@ -153,7 +138,7 @@ TEST_F(DaemonProtocolTest, ConnectCarriesTheDescriptionButNoCredentialReachesThe
             { QStringLiteral("uid-1"), QStringLiteral("Harbor One"), QStringLiteral("client\nremote 192.0.2.10 1194\n"),
                 QStringLiteral("alice"), QStringLiteral("s3cret-pass") }));
 
-    const QString log = logSince(logOffset);
+    const QString log = capture.text();
     EXPECT_TRUE(log.contains(QStringLiteral("[CLIENT] Send VPN_CONNECT"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[DAEMON] VPN_CONNECT('uid-1', ...) received"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("s3cret-pass")));
@@ -364,7 +349,7 @@ TEST_P(LooseNotificationTest, PassesDefaults)
     QSignalSpy error(client.get(), &DaemonConnection::vpnError);
     QSignalSpy statistics(client.get(), &DaemonConnection::vpnStatistics);
     daemon.send(GetParam().message);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return error.count() + statistics.count() > 0; }, 5000));
+    ASSERT_TRUE(SignalWait::any({ &error, &statistics }, 5000));
     const QSignalSpy& spy = error.isEmpty() ? statistics : error;
     EXPECT_EQ(spy.at(0), GetParam().arguments);
 }
