@@ -37,27 +37,16 @@ void BaseAccountRequest::execute()
     post(signInParameters(*online));
 }
 
-BaseRequest::StringMap BaseAccountRequest::signInParameters(const AccountOnlineModel& online) const
+BaseRequest::StringMap BaseAccountRequest::credentialParameters(const AccountOnlineModel::SignIn& signIn)
 {
     StringMap params;
     std::visit(Overloaded { [&](const AccountEmailInteractiveModel& email) {
                                params.insert(QStringLiteral("emailaddress"), email.getEmail());
                                params.insert(QStringLiteral("password"), email.getPassword());
-                               if (!m_referralCode.isEmpty()) {
-                                   params.insert(QStringLiteral("referral"), m_referralCode);
-                               }
                            },
                    [&](const AccountUsernameInteractiveModel& user) {
                        params.insert(QStringLiteral("username"), user.getUsername());
                        params.insert(QStringLiteral("password"), user.getPassword());
-                       if (m_url == endpoint(ServiceUrls::accountApi(), QStringLiteral("/register"))) {
-                           if (user.getEmail()) {
-                               params.insert(QStringLiteral("emailaddress"), *user.getEmail());
-                           }
-                           if (!m_referralCode.isEmpty()) {
-                               params.insert(QStringLiteral("referral"), m_referralCode);
-                           }
-                       }
                    },
                    [&](const AccountAppleInteractiveModel& apple) {
                        params.insert(QStringLiteral("apple_id_token"), apple.getIdToken());
@@ -65,7 +54,27 @@ BaseRequest::StringMap BaseAccountRequest::signInParameters(const AccountOnlineM
                    [&](const AccountGoogleInteractiveModel& google) {
                        params.insert(QStringLiteral("google_id_token"), google.getIdToken());
                    } },
-        online.getAccount());
+        signIn);
+    return params;
+}
+
+BaseRequest::StringMap BaseAccountRequest::signInParameters(const AccountOnlineModel& online) const
+{
+    StringMap params = credentialParameters(online.getAccount());
+    // A user-name registration also carries the optional e-mail address and the referral code;
+    // an e-mail sign-in carries the referral code whatever the endpoint.
+    bool sendsReferral = std::holds_alternative<AccountEmailInteractiveModel>(online.getAccount());
+    if (const auto* user = std::get_if<AccountUsernameInteractiveModel>(&online.getAccount())) {
+        if (m_url == endpoint(ServiceUrls::accountApi(), QStringLiteral("/register"))) {
+            if (user->getEmail()) {
+                params.insert(QStringLiteral("emailaddress"), *user->getEmail());
+            }
+            sendsReferral = true;
+        }
+    }
+    if (sendsReferral && !m_referralCode.isEmpty()) {
+        params.insert(QStringLiteral("referral"), m_referralCode);
+    }
     return params;
 }
 

@@ -16,6 +16,10 @@ public:
 
     void setReferralCode(const QString& referralCode);
 
+    // The sign-in's own credentials as the API takes them: the e-mail address or user name with
+    // the password, or the identity token.
+    static StringMap credentialParameters(const AccountOnlineModel::SignIn& signIn);
+
 public slots:
     void execute() override;
 

@@ -1,8 +1,8 @@
 #include "requests/ConnectRequest.h"
 
 #include "core/ServiceUrls.h"
+#include "requests/BaseAccountRequest.h"
 #include "requests/ConnectResponseError.h"
-#include "requests/Overloaded.h"
 
 ConnectRequest::ConnectRequest(NetworkManager* manager, SettingsManager* settings, const AccountModel& account,
     const ConfigurationModel& configuration, QObject* parent)
@@ -20,22 +20,8 @@ void ConnectRequest::execute()
         requestSucceed();
         return;
     }
-    StringMap params { { QStringLiteral("configuration"), m_configuration.getUid() } };
-    std::visit(Overloaded { [&](const AccountEmailInteractiveModel& email) {
-                               params.insert(QStringLiteral("emailaddress"), email.getEmail());
-                               params.insert(QStringLiteral("password"), email.getPassword());
-                           },
-                   [&](const AccountUsernameInteractiveModel& user) {
-                       params.insert(QStringLiteral("username"), user.getUsername());
-                       params.insert(QStringLiteral("password"), user.getPassword());
-                   },
-                   [&](const AccountAppleInteractiveModel& apple) {
-                       params.insert(QStringLiteral("apple_id_token"), apple.getIdToken());
-                   },
-                   [&](const AccountGoogleInteractiveModel& google) {
-                       params.insert(QStringLiteral("google_id_token"), google.getIdToken());
-                   } },
-        online->getAccount());
+    StringMap params = BaseAccountRequest::credentialParameters(online->getAccount());
+    params.insert(QStringLiteral("configuration"), m_configuration.getUid());
     post(params);
 }
 
