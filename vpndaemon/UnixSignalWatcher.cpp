@@ -34,9 +34,12 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> watched, QObject
 UnixSignalWatcher::~UnixSignalWatcher()
 {
     if (m_readDescriptor >= 0) {
-        ::close(s_writeDescriptor);
-        ::close(m_readDescriptor);
+        // The handler stays installed: it must stop writing before the descriptor is closed and
+        // its number can be handed out again.
+        const int writeDescriptor = s_writeDescriptor;
         s_writeDescriptor = -1;
+        ::close(writeDescriptor);
+        ::close(m_readDescriptor);
     }
 }
 
