@@ -42,11 +42,9 @@ int probeSystemTray(int argc, char** argv)
 int main(int argc, char** argv)
 {
     // Test harnesses launch the binary with these to check that it starts at all.
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--noop") == 0 || std::strcmp(argv[i], "--gtest_list_tests") == 0
-            || std::strcmp(argv[i], "--list_content") == 0) {
-            return 0;
-        }
+    if (hasArgument(argc, argv, "--noop") || hasArgument(argc, argv, "--gtest_list_tests")
+        || hasArgument(argc, argv, "--list_content")) {
+        return 0;
     }
 
     Crypto::initialize();
