@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QGlobalStatic>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -104,15 +103,13 @@ QString LoggerManager::formatLine(const QString& tag, const QString& message) co
 
 void LoggerManager::logMessageToFile(const QString& tag, const QString& message)
 {
+    // One line for both outputs, so that the file and stdout agree to the second.
+    const QByteArray line = formatLine(tag, message).toUtf8();
     QFile file(logFileName());
     if (file.open(QIODevice::Append | QIODevice::Text)) {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        stream << formatLine(tag, message);
-        stream.flush();
+        file.write(line);
         file.close();
     }
-    const QByteArray line = formatLine(tag, message).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
     std::fflush(stdout);
 }
