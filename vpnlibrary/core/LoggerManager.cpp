@@ -154,8 +154,9 @@ void LoggerManager::deleteOldLogs(const QString& directory, const QDateTime& now
 {
     const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& info : entries) {
-        // Whole calendar days between the file's last change and today; a week or more goes.
-        if (isLogFile(info) && info.lastModified().daysTo(nowUtc) > 6) {
+        // Whole UTC calendar days between the file's last change and today; a week or more goes.
+        // daysTo() compares the two dates as given, so both must be UTC.
+        if (isLogFile(info) && info.lastModified().toUTC().daysTo(nowUtc) > 6) {
             QFile::remove(info.absoluteFilePath());
         }
     }

@@ -114,6 +114,28 @@ TEST_F(LoggerManagerTest, NewUtcDayStartsNewFileAndCleansUp)
     EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.LOG")));
 }
 
+TEST_F(LoggerManagerTest, RetentionCountsUtcDaysWhateverTheLocalZone)
+{
+    // An hour east of UTC the file's local date is already 2024-03-02, six local days before the
+    // 8th; in UTC it is seven, so the file goes.
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "CET-1");
+    const QString logs = dir(QStringLiteral("logs"));
+    QDir().mkpath(logs);
+    touch(logs + QStringLiteral("/lumenharbor.2024-03-01.log"), QDateTime(QDate(2024, 3, 1), QTime(23, 0), Qt::UTC));
+    m_now = QDateTime(QDate(2024, 3, 8), QTime(0, 0, 1), Qt::UTC);
+    {
+        LoggerManager logger({ logs }, clock());
+    }
+    if (hadZone) {
+        qputenv("TZ", previousZone);
+    } else {
+        qunsetenv("TZ");
+    }
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/lumenharbor.2024-03-01.log")));
+}
+
 TEST_F(LoggerManagerTest, FallsBackToFirstWritableDirectory)
 {
     // A candidate whose parent is missing is not created; a read-only file blocks the second.
