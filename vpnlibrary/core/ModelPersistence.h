@@ -17,23 +17,23 @@ class SettingsManager;
 class ModelPersistence {
 public:
     // Writes the value (or removes the key for an absent value or an empty list) and makes the
-    // cache hold what was written. When encryption fails nothing is written and the cache is empty.
+    // cache hold what was written, so that the next fetch need not decrypt it again. When
+    // encryption fails nothing is written, the cache is empty and the next fetch reads the store.
     template <typename T>
-    static void storeModel(SettingsManager& store, const QString& key, const QString& keyText, std::optional<T>& cached,
-        const std::optional<T>& value)
+    static void storeModel(SettingsManager& store, const QString& key, const QString& keyText, bool& loaded,
+        std::optional<T>& cached, const std::optional<T>& value)
     {
         cached.reset();
-        if (!value) {
-            removeKey(store, key);
-            return;
-        }
-        const std::optional<QJsonDocument> document = toJson(*value);
+        loaded = true;
+        const std::optional<QJsonDocument> document = value ? toJson(*value) : std::nullopt;
         if (!document) {
             removeKey(store, key);
             return;
         }
         if (writeDocument(store, key, keyText, *document)) {
             cached = value;
+        } else {
+            loaded = false;
         }
     }
 

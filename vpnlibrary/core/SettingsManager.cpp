@@ -170,7 +170,8 @@ std::optional<ProviderModel> SettingsManager::fetchProviderModel()
 
 void SettingsManager::storeProviderModel(const std::optional<ProviderModel>& model)
 {
-    ModelPersistence::storeModel(*this, _providerModelKey, _providerModelCryptoHint, m_provider.record, model);
+    ModelPersistence::storeModel(
+        *this, _providerModelKey, _providerModelCryptoHint, m_provider.loaded, m_provider.record, model);
     emit providerModelChanged();
 }
 
@@ -182,7 +183,8 @@ std::optional<AccountModel> SettingsManager::fetchAccountModel()
 
 void SettingsManager::storeAccountModel(const std::optional<AccountModel>& model)
 {
-    ModelPersistence::storeModel(*this, _accountModelKey, _accountModelCryptoHint, m_account.record, model);
+    ModelPersistence::storeModel(
+        *this, _accountModelKey, _accountModelCryptoHint, m_account.loaded, m_account.record, model);
     invalidateAvailableConfigurations();
     emit accountModelChanged();
     emit availableConfigurationsListModelChanged();
@@ -197,7 +199,8 @@ std::optional<SettingsModel> SettingsManager::fetchSettingsModel()
 
 void SettingsManager::storeSettingsModel(const std::optional<SettingsModel>& model)
 {
-    ModelPersistence::storeModel(*this, _settingsModelKey, _settingsModelCryptoHint, m_settingsModel.record, model);
+    ModelPersistence::storeModel(
+        *this, _settingsModelKey, _settingsModelCryptoHint, m_settingsModel.loaded, m_settingsModel.record, model);
     emit settingsModelChanged();
 }
 
@@ -209,8 +212,8 @@ std::optional<std::vector<ConfigurationModel>> SettingsManager::fetchConfigurati
 
 void SettingsManager::storeConfigurationListModel(const std::optional<std::vector<ConfigurationModel>>& model)
 {
-    ModelPersistence::storeModel(
-        *this, _configurationListModelKey, _configurationListModelCryptoHint, m_configurations.record, model);
+    ModelPersistence::storeModel(*this, _configurationListModelKey, _configurationListModelCryptoHint,
+        m_configurations.loaded, m_configurations.record, model);
     invalidateAvailableConfigurations();
     emit configurationListModelChanged();
     emit availableConfigurationsListModelChanged();
@@ -224,8 +227,8 @@ std::optional<std::vector<NotificationModel>> SettingsManager::fetchNotification
 
 void SettingsManager::storeNotificationListModel(const std::optional<std::vector<NotificationModel>>& model)
 {
-    ModelPersistence::storeModel(
-        *this, _notificationListModelKey, _notificationListModelCryptoHint, m_notifications.record, model);
+    ModelPersistence::storeModel(*this, _notificationListModelKey, _notificationListModelCryptoHint,
+        m_notifications.loaded, m_notifications.record, model);
     emit notificationListModelChanged();
 }
 
@@ -237,7 +240,8 @@ std::optional<BannerModel> SettingsManager::fetchBannerModel()
 
 void SettingsManager::storeBannerModel(const std::optional<BannerModel>& model)
 {
-    ModelPersistence::storeModel(*this, _bannerModelKey, _bannerModelCryptoHint, m_banner.record, model);
+    ModelPersistence::storeModel(
+        *this, _bannerModelKey, _bannerModelCryptoHint, m_banner.loaded, m_banner.record, model);
     emit bannerModelChanged();
 }
 
@@ -249,8 +253,8 @@ std::optional<PlatformLinksListModel> SettingsManager::fetchPlatformLinksListMod
 
 void SettingsManager::storePlatformLinksListModel(const std::optional<PlatformLinksListModel>& model)
 {
-    ModelPersistence::storeModel(
-        *this, _platformLinksListModelKey, _platformLinksListModelCryptoHint, m_platformLinks.record, model);
+    ModelPersistence::storeModel(*this, _platformLinksListModelKey, _platformLinksListModelCryptoHint,
+        m_platformLinks.loaded, m_platformLinks.record, model);
     emit platformLinksListModelChanged();
 }
 
@@ -262,8 +266,8 @@ std::optional<VPNRatingsListModel> SettingsManager::fetchVPNRatingsListModel()
 
 void SettingsManager::storeVPNRatingsListModel(const std::optional<VPNRatingsListModel>& model)
 {
-    ModelPersistence::storeModel(
-        *this, _vpnRatingsListModelKey, _vpnRatingsListModelCryptoHint, m_vpnRatings.record, model);
+    ModelPersistence::storeModel(*this, _vpnRatingsListModelKey, _vpnRatingsListModelCryptoHint, m_vpnRatings.loaded,
+        m_vpnRatings.record, model);
     emit vpnRatingsListModelChanged();
 }
 
@@ -276,7 +280,8 @@ std::optional<ReviewStateModel> SettingsManager::fetchReviewStateModel()
 
 void SettingsManager::storeReviewStateModel(const std::optional<ReviewStateModel>& model)
 {
-    ModelPersistence::storeModel(*this, _reviewStateModelKey, _reviewStateModelCryptoHint, m_reviewState.record, model);
+    ModelPersistence::storeModel(
+        *this, _reviewStateModelKey, _reviewStateModelCryptoHint, m_reviewState.loaded, m_reviewState.record, model);
     emit reviewStateModelChanged();
 }
 
@@ -288,8 +293,8 @@ std::optional<VPNStatisticsModel> SettingsManager::fetchVPNStatisticsModel()
 
 void SettingsManager::storeVPNStatisticsModel(const std::optional<VPNStatisticsModel>& model)
 {
-    ModelPersistence::storeModel(
-        *this, _vpnStatisticsModelKey, _vpnStatisticsModelCryptoHint, m_vpnStatistics.record, model);
+    ModelPersistence::storeModel(*this, _vpnStatisticsModelKey, _vpnStatisticsModelCryptoHint, m_vpnStatistics.loaded,
+        m_vpnStatistics.record, model);
     emit vpnStatisticsModelChanged();
 }
 
