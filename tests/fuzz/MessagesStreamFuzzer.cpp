@@ -50,11 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result == MessagesStream::NeedMoreData) {
             break;
         }
-        if (result == MessagesStream::FrameDropped && buffer.size() >= before) {
-            __builtin_trap(); // dropped a frame without consuming anything
-        }
-        if (result == MessagesStream::MessageDecoded && message.isEmpty() && buffer.size() >= before) {
-            __builtin_trap();
+        if (buffer.size() >= before) {
+            __builtin_trap(); // a frame was dropped or decoded without consuming anything
         }
     }
     return 0;
