@@ -82,19 +82,6 @@ public:
         }
     }
 
-    // An array of the elements' storage forms; absent for an absent or empty list.
-    template <typename T> static std::optional<QJsonDocument> toJson(const std::optional<std::vector<T>>& list)
-    {
-        if (!list || list->empty()) {
-            return std::nullopt;
-        }
-        QJsonArray array;
-        for (const T& record : *list) {
-            array.append(QJsonValue::fromVariant(QVariant(record.serialize())));
-        }
-        return QJsonDocument(array);
-    }
-
     // How often this process has decrypted the value stored under the key. Lets tests check that
     // a record is read from the file once and then served from memory.
     static int decryptionCount(const QString& key);
@@ -108,9 +95,17 @@ private:
         }
         return document;
     }
+    // An array of the elements' storage forms; absent for an empty list.
     template <typename T> static std::optional<QJsonDocument> toJson(const std::vector<T>& list)
     {
-        return toJson(std::optional<std::vector<T>>(list));
+        if (list.empty()) {
+            return std::nullopt;
+        }
+        QJsonArray array;
+        for (const T& record : list) {
+            array.append(QJsonValue::fromVariant(QVariant(record.serialize())));
+        }
+        return QJsonDocument(array);
     }
 
     static void removeKey(SettingsManager& store, const QString& key);
