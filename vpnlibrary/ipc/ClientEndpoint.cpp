@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,27 +32,15 @@ QString ClientEndpoint::socketName(const QString& nameSuffix)
 
 QStringList ClientEndpoint::killSwitchDomains()
 {
-    const QString platformApi = ServiceUrls::platformApi().toString();
-    const QString accountApi = ServiceUrls::accountApi().toString();
-    const QStringList endpoints = {
-        platformApi + QStringLiteral("/provision"),
-        platformApi + QStringLiteral("/update"),
-        platformApi + QStringLiteral("/ipaddress"),
-        accountApi + QStringLiteral("/register"),
-        accountApi + QStringLiteral("/login"),
-        accountApi + QStringLiteral("/account"),
-        accountApi + QStringLiteral("/notifications"),
-        accountApi + QStringLiteral("/connect"),
-    };
-    QSet<QString> hosts;
-    for (const QString& endpoint : endpoints) {
-        const QUrl url(endpoint, QUrl::TolerantMode);
-        const QString host = url.host(QUrl::FullyDecoded);
-        if (url.isValid() && !host.isEmpty()) {
-            hosts.insert(host);
+    // Every endpoint the client calls lies below one of the two API bases.
+    QStringList hosts;
+    for (const QUrl& base : { ServiceUrls::platformApi(), ServiceUrls::accountApi() }) {
+        const QString host = base.host(QUrl::FullyDecoded);
+        if (base.isValid() && !host.isEmpty() && !hosts.contains(host)) {
+            hosts.append(host);
         }
     }
-    return hosts.values();
+    return hosts;
 }
 
 ClientEndpoint::ClientEndpoint(const QString& nameSuffix, QObject* parent)
