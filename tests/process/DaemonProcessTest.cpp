@@ -62,17 +62,11 @@ PeerResult parse(int exitCode, const QByteArray& output)
     return result;
 }
 
-// Runs the independent Python peer to completion, optionally as another user through setpriv.
-PeerResult runPeer(const QString& socketName, const QStringList& scenario, const QStringList& setpriv = {})
+// Runs the independent Python peer to completion.
+PeerResult runPeer(const QString& socketName, const QStringList& scenario)
 {
     QProcess peer;
-    QStringList arguments = peerArguments(socketName, scenario);
-    QString program = TestPaths::python();
-    if (!setpriv.isEmpty()) {
-        arguments = setpriv + QStringList { QStringLiteral("--"), program } + arguments;
-        program = QStringLiteral("setpriv");
-    }
-    peer.start(program, arguments);
+    peer.start(TestPaths::python(), peerArguments(socketName, scenario));
     if (!peer.waitForFinished(60000)) {
         peer.kill();
         peer.waitForFinished();
