@@ -167,11 +167,16 @@ void MessagesStream::socketReadyRead()
         return;
     }
     m_buffer.append(m_socket->readAll());
+    // A receiver may destroy the stream (or its socket) while handling a message.
+    const QPointer<MessagesStream> self(this);
     for (;;) {
         QVariantMap message;
         const int result = deserialize(m_buffer, message);
         if (result == MessageDecoded) {
             emit received(message);
+            if (!self || !m_socket) {
+                return;
+            }
         } else if (result == NeedMoreData) {
             break;
         }

@@ -149,6 +149,20 @@ TEST_F(MessagesStreamTest, TwoFramesInOneReadGiveTwoMessagesInOrder)
     EXPECT_EQ(received.at(1).at(0).toMap(), numbered(2));
 }
 
+TEST_F(MessagesStreamTest, ReceiverMayDestroyTheStreamMidRead)
+{
+    int received = 0;
+    QObject::connect(stream.get(), &MessagesStream::received, [this, &received] {
+        ++received;
+        stream.reset();
+    });
+    // The second frame is still in the buffer when the first message's receiver destroys the
+    // stream; reading must stop there rather than touch the destroyed stream.
+    ASSERT_TRUE(pair.writeAndDeliver(frameOf(numbered(1)) + frameOf(numbered(2))));
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(stream, nullptr);
+}
+
 TEST_F(MessagesStreamTest, FrameSplitOverManyReadsGivesOneMessageAfterItsTail)
 {
     QSignalSpy received(stream.get(), &MessagesStream::received);
