@@ -1,6 +1,6 @@
 #include "requests/AccountIKEv2CredentialsResponse.h"
 
-#include "requests/ReplyValues.h"
+#include "models/StorageForm.h"
 
 #include <QVariantMap>
 
@@ -11,6 +11,6 @@ std::optional<AccountIKEv2Model> AccountIKEv2CredentialsResponse::parse(const QV
         return std::nullopt;
     }
     const QVariantMap map = block.toMap();
-    return AccountIKEv2Model::create(ReplyValues::presentText(map, QStringLiteral("username")),
-        ReplyValues::presentText(map, QStringLiteral("password")));
+    return AccountIKEv2Model::create(StorageForm::optionalString(map, QStringLiteral("username")),
+        StorageForm::optionalString(map, QStringLiteral("password")));
 }

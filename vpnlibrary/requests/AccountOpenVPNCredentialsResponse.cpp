@@ -1,6 +1,6 @@
 #include "requests/AccountOpenVPNCredentialsResponse.h"
 
-#include "requests/ReplyValues.h"
+#include "models/StorageForm.h"
 
 #include <QVariantMap>
 
@@ -11,8 +11,8 @@ std::optional<AccountOpenVPNModel> AccountOpenVPNCredentialsResponse::parse(cons
         return std::nullopt;
     }
     const QVariantMap map = block.toMap();
-    return AccountOpenVPNModel::create(ReplyValues::presentText(map, QStringLiteral("username")),
-        ReplyValues::presentText(map, QStringLiteral("password")),
-        ReplyValues::presentText(map, QStringLiteral("clientcertificate")),
-        ReplyValues::presentText(map, QStringLiteral("clientkey")));
+    return AccountOpenVPNModel::create(StorageForm::optionalString(map, QStringLiteral("username")),
+        StorageForm::optionalString(map, QStringLiteral("password")),
+        StorageForm::optionalString(map, QStringLiteral("clientcertificate")),
+        StorageForm::optionalString(map, QStringLiteral("clientkey")));
 }

@@ -2,12 +2,12 @@
 
 #include "core/ServiceUrls.h"
 #include "core/SettingsManager.h"
+#include "models/StorageForm.h"
 #include "requests/AccountIKEv2CredentialsResponse.h"
 #include "requests/AccountOpenVPNCredentialsResponse.h"
 #include "requests/BaseErrorResponse.h"
 #include "requests/Overloaded.h"
 #include "requests/ReplyDateTime.h"
-#include "requests/ReplyValues.h"
 
 namespace {
 
@@ -126,11 +126,12 @@ void BaseAccountRequest::onRequestSucceed(const QVariantMap& map)
     }
 
     const QVariantMap subscription = map.value(subscriptionKey).toMap();
-    const std::optional<AccountSubscriptionModel> subscriptionModel = AccountSubscriptionModel::create(
-        map.contains(subscriptionKey), ReplyValues::nonEmptyText(subscription, QStringLiteral("name")),
-        ReplyDateTime::parse(subscription.value(QStringLiteral("expiration"))),
-        ReplyValues::nonEmptyText(subscription, QStringLiteral("subscribeurl")),
-        ReplyValues::nonEmptyText(subscription, QStringLiteral("memberurl")));
+    const std::optional<AccountSubscriptionModel> subscriptionModel
+        = AccountSubscriptionModel::create(map.contains(subscriptionKey),
+            StorageForm::nonEmpty(StorageForm::optionalString(subscription, QStringLiteral("name"))),
+            ReplyDateTime::parse(subscription.value(QStringLiteral("expiration"))),
+            StorageForm::nonEmpty(StorageForm::optionalString(subscription, QStringLiteral("subscribeurl"))),
+            StorageForm::nonEmpty(StorageForm::optionalString(subscription, QStringLiteral("memberurl"))));
 
     // Each block replaces the stored one, so a reply without it clears it.
     const auto online = AccountOnlineModel::create(*signIn, subscriptionModel,
@@ -153,10 +154,10 @@ void BaseAccountRequest::saveAndNotify(const AccountModel& account)
 
 void BaseAccountRequest::storeUsageLimits(const QVariantMap& subscription)
 {
-    const quint64 dataLimit = ReplyValues::unsignedNumber(subscription, QStringLiteral("datalimit"));
-    const quint64 dataUsed = ReplyValues::unsignedNumber(subscription, QStringLiteral("datautilized"));
-    const quint64 timeLimit = ReplyValues::unsignedNumber(subscription, QStringLiteral("timelimit"));
-    const quint64 timeUsed = ReplyValues::unsignedNumber(subscription, QStringLiteral("timeutilized"));
+    const quint64 dataLimit = StorageForm::toUInt64(subscription.value(QStringLiteral("datalimit")));
+    const quint64 dataUsed = StorageForm::toUInt64(subscription.value(QStringLiteral("datautilized")));
+    const quint64 timeLimit = StorageForm::toUInt64(subscription.value(QStringLiteral("timelimit")));
+    const quint64 timeUsed = StorageForm::toUInt64(subscription.value(QStringLiteral("timeutilized")));
     const auto data = dataLimit != 0 ? VPNStatisticsEntryModel::create(dataLimit, dataUsed, 0) : std::nullopt;
     const auto time = timeLimit != 0 ? VPNStatisticsEntryModel::create(timeLimit, timeUsed, 0) : std::nullopt;
     m_settings->storeVPNStatisticsModel(VPNStatisticsModel::create(time, data));
