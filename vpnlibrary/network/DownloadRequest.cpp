@@ -19,13 +19,13 @@ DownloadRequest::DownloadRequest(NetworkManager* manager, const QUrl& url, const
 
 DownloadRequest::~DownloadRequest()
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
 }
 
 void DownloadRequest::execute()
 {
     log(QStringLiteral("Request '%1' started").arg(m_url.toString()));
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     m_operation = m_manager->get(m_url, {}, {});
     connect(m_operation, &NetworkOperation::operationSucceed, this, &DownloadRequest::requestSucceed);
     connect(m_operation, &NetworkOperation::operationFailed, this, &DownloadRequest::requestFailed);
@@ -33,7 +33,7 @@ void DownloadRequest::execute()
 
 void DownloadRequest::requestSucceed(int /*httpStatus*/, const QByteArray& data)
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     log(QStringLiteral("Request '%1' succeed").arg(m_url.toString()));
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -57,18 +57,9 @@ void DownloadRequest::requestSucceed(int /*httpStatus*/, const QByteArray& data)
 
 void DownloadRequest::requestFailed(int httpStatus, const QString& error, bool /*cancelled*/)
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)").arg(m_url.toString(), error).arg(httpStatus));
     emit failed(error);
-}
-
-void DownloadRequest::releaseOperation()
-{
-    if (m_operation) {
-        m_operation->disconnect(this);
-        m_operation->deleteLater();
-        m_operation.clear();
-    }
 }
 
 void DownloadRequest::log(const QString& message) const

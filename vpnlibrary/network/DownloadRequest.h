@@ -28,7 +28,6 @@ private slots:
     void requestFailed(int httpStatus, const QString& error, bool cancelled);
 
 private:
-    void releaseOperation();
     void log(const QString& message) const;
 
     NetworkManager* m_manager;

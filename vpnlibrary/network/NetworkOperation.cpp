@@ -94,3 +94,12 @@ void NetworkOperation::releaseReply()
         m_reply.clear();
     }
 }
+
+void NetworkOperation::release(QPointer<NetworkOperation>& operation, const QObject* receiver)
+{
+    if (operation) {
+        operation->disconnect(receiver);
+        operation->deleteLater();
+        operation.clear();
+    }
+}

@@ -24,6 +24,10 @@ public:
     NetworkOperation(int httpStatus, const QByteArray& data, QObject* parent = nullptr);
     ~NetworkOperation() override;
 
+    // Disconnects `receiver` from the operation, schedules its deletion and clears the pointer; the
+    // one way a request lets go of its current exchange.
+    static void release(QPointer<NetworkOperation>& operation, const QObject* receiver);
+
     // Bound on every real exchange, in milliseconds.
     static constexpr int replyTimeout = 10000;
 

@@ -35,7 +35,7 @@ NetworkRequest::NetworkRequest(NetworkManager* manager, const QString& name, boo
 
 NetworkRequest::~NetworkRequest()
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
 }
 
 void NetworkRequest::execute()
@@ -46,7 +46,7 @@ void NetworkRequest::execute()
     } else {
         log(QStringLiteral("Request '%1' restarted (retry no %2)").arg(m_name).arg(m_retryNo));
     }
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     m_operation = m_isPost ? m_manager->post(m_url, m_headers, m_params) : m_manager->get(m_url, m_headers, m_params);
     connect(m_operation, &NetworkOperation::operationSucceed, this, &NetworkRequest::requestSucceed);
     connect(m_operation, &NetworkOperation::operationFailed, this, &NetworkRequest::requestFailed);
@@ -54,7 +54,7 @@ void NetworkRequest::execute()
 
 void NetworkRequest::requestSucceed(int /*httpStatus*/, const QByteArray& data)
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (document.isNull() || !document.isObject()) {
         emit failed(tr("Cannot parse server response"));
@@ -66,7 +66,7 @@ void NetworkRequest::requestSucceed(int /*httpStatus*/, const QByteArray& data)
 
 void NetworkRequest::requestFailed(int httpStatus, const QString& error, bool cancelled)
 {
-    releaseOperation();
+    NetworkOperation::release(m_operation, this);
     const bool serverError = httpStatus == 500 || httpStatus == 502 || httpStatus == 503 || httpStatus == 504;
     const bool retry = m_retryNo < maxRetries && (serverError || cancelled);
     log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)").arg(m_name, error).arg(httpStatus));
@@ -77,15 +77,6 @@ void NetworkRequest::requestFailed(int httpStatus, const QString& error, bool ca
         return;
     }
     emit failed(error);
-}
-
-void NetworkRequest::releaseOperation()
-{
-    if (m_operation) {
-        m_operation->disconnect(this);
-        m_operation->deleteLater();
-        m_operation.clear();
-    }
 }
 
 void NetworkRequest::log(const QString& message) const
