@@ -220,7 +220,7 @@ class ClientImplCancelTest : public ClientImplTest, public ::testing::WithParamI
 TEST_P(ClientImplCancelTest, DisconnectCancelsTheRunningRequest)
 {
     const QString path = QString::fromLatin1(GetParam().stalledPath);
-    const int stallSeconds = 2;
+    const int stallSeconds = 1;
     ASSERT_TRUE(standin->fault(path, { { QStringLiteral("stall_seconds"), QString::number(stallSeconds) } }));
     auto client = startDaemonAndClient();
     ControllerRecorder recorder(*client, events);
