@@ -1,6 +1,9 @@
 #include "core/Crypto.h"
 
+#include "core/CryptoKeyCache.h"
 #include "models/ProviderModel.h"
+
+#include <QGlobalStatic>
 
 #include <mbedtls/cipher.h>
 #include <mbedtls/ctr_drbg.h>
@@ -19,6 +22,8 @@ std::string Crypto::platform;
 namespace {
 
 constexpr std::size_t DigestLength = 32;
+
+Q_GLOBAL_STATIC(CryptoKeyCache, blobKeys)
 
 // A heap buffer that is wiped before its memory goes back to the allocator.
 class SecureBuffer {
@@ -91,6 +96,30 @@ void Crypto::setup(const std::string& newProvider, const std::string& newPlatfor
 {
     provider = newProvider;
     platform = newPlatform;
+    if (CryptoKeyCache* cache = keyCache()) {
+        cache->clear();
+    }
+}
+
+CryptoKeyCache* Crypto::keyCache()
+{
+    return blobKeys.isDestroyed() ? nullptr : blobKeys();
+}
+
+bool Crypto::blobKey(const std::string& keyText, std::uint8_t* out)
+{
+    static_assert(CryptoKeyCache::KeyLength == KeyLength, "the cache holds blob keys");
+    CryptoKeyCache* cache = keyCache();
+    if (cache && cache->find(provider, keyText, out)) {
+        return true;
+    }
+    if (!get_key(provider, keyText, out, KeyLength)) {
+        return false;
+    }
+    if (cache) {
+        cache->insert(provider, keyText, out);
+    }
+    return true;
 }
 
 void Crypto::secure_memzero(volatile void* bytes, std::size_t length)
@@ -137,7 +166,7 @@ bool Crypto::encrypt(const std::string& keyText, const std::string& plainText, B
     }
 
     SecureBuffer key(KeyLength);
-    if (!get_key(provider, keyText, key.data(), key.size())) {
+    if (!blobKey(keyText, key.data())) {
         return false;
     }
 
@@ -174,7 +203,7 @@ bool Crypto::decrypt(const std::string& keyText, const Bytes& blob, std::string&
     }
 
     SecureBuffer key(KeyLength);
-    if (!get_key(provider, keyText, key.data(), key.size())) {
+    if (!blobKey(keyText, key.data())) {
         return false;
     }
 
