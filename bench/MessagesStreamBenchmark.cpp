@@ -1,7 +1,8 @@
 // Messages per second through a pair of MessagesStreams over a real local socket: frame, encrypt,
-// write, read, decrypt, parse. Each frame derives its key with a 1000-iteration PBKDF2 on each
-// side, so a message can be no cheaper than two bare derivations: that is the floor reported next
-// to the measured rate ("of_floor" is the measured rate as a fraction of it).
+// write, read, decrypt, parse. A frame that derived its key with the 1000-iteration PBKDF2 on each
+// side could be no cheaper than two bare derivations: that is the floor reported next to the
+// measured rate ("of_floor" is the measured rate as a multiple of it). Crypto caches derived keys,
+// so a message now costs a fraction of the floor and of_floor is well above 1.
 #include "core/Crypto.h"
 #include "ipc/MessagesStream.h"
 

@@ -10,6 +10,7 @@
 #include <QSslSocket>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -54,7 +55,18 @@ int main(int argc, char** argv)
     }
 
     RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
-    if (!guard.tryToRun()) {
+    const bool holdsGuard = guard.tryToRun();
+    if (!holdsGuard && guard.isHeldByAnotherUser()) {
+        // One client per machine (the daemon serves one), and another user's window is not ours
+        // to show: say why nothing opens instead of leaving without a word.
+        QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
+        QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
+        const QString text = QStringLiteral("Lumenharbor is already running for another user");
+        std::fprintf(stderr, "lumenharbor: %s\n", qPrintable(text));
+        LoggerManager::instance()->logDebug(QStringLiteral("CLIENT"), text);
+        return 1;
+    }
+    if (!holdsGuard) {
         // Another instance runs: bring its window to the front instead. If it cannot be reached,
         // there is nothing better to do than to leave quietly.
         QCoreApplication app(argc, argv);

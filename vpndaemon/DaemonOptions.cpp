@@ -18,7 +18,9 @@ void printError(const QString& text)
 
 bool DaemonOptions::isValidNameSuffix(const QString& suffix)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._-]{0,64}$"));
+    // Anchored over the whole text: a bare "$" would also match before a final line feed.
+    static const QRegularExpression allowed(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]{0,64}")));
     return allowed.match(suffix).hasMatch() && !suffix.contains(QLatin1String(".."));
 }
 

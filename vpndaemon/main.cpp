@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +29,7 @@ void log(const QString& message)
 QString describe(const PeerPolicy& policy, const QString& groupName)
 {
     return policy.group()
-        ? QStringLiteral("Serving root and members of group '%1' (%2)").arg(groupName).arg(*policy.group())
+        ? QStringLiteral("Serving root and members of group '%1' (%2)").arg(groupName, QString::number(*policy.group()))
         : QStringLiteral("Group '%1' does not exist: serving root only").arg(groupName);
 }
 
@@ -54,15 +55,12 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
 
-    // A second daemon on the same name would silently take the socket over from the first.
+    // A second daemon on the same name would silently take the socket over from the first. Only a
+    // listener of this daemon's own user counts: whatever else is at the name (a crashed daemon's
+    // socket, another user's file, link or stuck listener) is replaced by the endpoint.
     const QString socketName = ClientEndpoint::socketName(options->nameSuffix);
-    if (LocalSocketFile::isListening(socketName)) {
+    if (LocalSocketFile::listenerUser(socketName) == ::geteuid()) {
         log(QStringLiteral("Another daemon already listens on %1").arg(socketName));
-        return 1;
-    }
-    // A socket file of a daemon that crashed would otherwise stay in the way.
-    if (!LocalSocketFile::removeIfStale(socketName)) {
-        log(QStringLiteral("%1 is in the way and is not a stale socket").arg(socketName));
         return 1;
     }
 

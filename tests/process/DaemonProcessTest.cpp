@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -255,6 +259,126 @@ TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
     EXPECT_EQ(peer.types(), QStringList({ QStringLiteral("READY") }));
 }
 
+namespace {
+
+// What another local user (or a crash) may leave at the daemon's socket name, kept alive while
+// the daemon starts.
+struct Leftovers {
+    QTemporaryDir directory;
+    std::vector<int> descriptors;
+    std::unique_ptr<QLocalServer> server;
+
+    QString target() const { return directory.filePath(QStringLiteral("target")); }
+    ~Leftovers()
+    {
+        for (const int descriptor : descriptors) {
+            ::close(descriptor);
+        }
+    }
+};
+
+sockaddr_un addressOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    return address;
+}
+
+void giveToNobody(const QString& path)
+{
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+}
+
+struct SocketLeftoverCase {
+    const char* name;
+    std::function<void(const QString& path, Leftovers& leftovers)> leave;
+};
+
+} // namespace
+
+class DaemonSocketLeftoverTest : public ::testing::TestWithParam<SocketLeftoverCase> { };
+
+TEST_P(DaemonSocketLeftoverTest, NeitherKeepsTheDaemonFromStartingNorIsFollowed)
+{
+    Leftovers leftovers;
+    SimulatedDaemon daemon;
+    GetParam().leave(daemon.socketName(), leftovers);
+    const QFileInfo targetBefore(leftovers.target());
+
+    ASSERT_TRUE(daemon.start()) << daemon.output().toStdString();
+    const PeerResult peer = runPeer(daemon.socketName(), { QStringLiteral("hello") });
+    EXPECT_EQ(peer.types(), QStringList({ QStringLiteral("READY") })) << peer.output.toStdString();
+
+    // A link's target is exactly as it was: not created, not replaced, not written.
+    const QFileInfo targetAfter(leftovers.target());
+    EXPECT_EQ(targetAfter.exists(), targetBefore.exists());
+    if (targetBefore.isFile()) {
+        QFile file(leftovers.target());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    }
+    if (leftovers.server) {
+        EXPECT_TRUE(LocalSocketFile::isListening(leftovers.server->fullServerName()));
+    }
+
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(QFileInfo::exists(daemon.socketName()));
+    EXPECT_FALSE(QFileInfo(daemon.socketName()).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, DaemonSocketLeftoverTest,
+    ::testing::Values(SocketLeftoverCase { "RegularFileOfAnotherUser",
+                          [](const QString& path, Leftovers&) {
+                              QFile file(path);
+                              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                              file.write("in the way");
+                              file.close();
+                              giveToNobody(path);
+                          } },
+        SocketLeftoverCase { "DanglingLink",
+            [](const QString& path, Leftovers& leftovers) {
+                ASSERT_TRUE(QFile::link(leftovers.target(), path));
+                giveToNobody(path);
+            } },
+        SocketLeftoverCase { "LinkToAFileOfRoot",
+            [](const QString& path, Leftovers& leftovers) {
+                QFile file(leftovers.target());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("precious");
+                file.close();
+                ASSERT_TRUE(QFile::link(leftovers.target(), path));
+                giveToNobody(path);
+            } },
+        SocketLeftoverCase { "LinkToALiveSocket",
+            [](const QString& path, Leftovers& leftovers) {
+                leftovers.server = std::make_unique<QLocalServer>();
+                ASSERT_TRUE(leftovers.server->listen(leftovers.directory.filePath(QStringLiteral("live"))));
+                ASSERT_TRUE(QFile::link(leftovers.server->fullServerName(), path));
+                giveToNobody(path);
+            } },
+        SocketLeftoverCase { "ListenerWithAFullBacklog",
+            [](const QString& path, Leftovers& leftovers) {
+                // A listener that never accepts: a blocking connect to it never returns.
+                const sockaddr_un address = addressOf(path);
+                const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                leftovers.descriptors.push_back(listener);
+                ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+                ASSERT_EQ(::listen(listener, 0), 0);
+                giveToNobody(path);
+                for (int i = 0; i < 8; ++i) {
+                    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                    leftovers.descriptors.push_back(client);
+                    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+                        break;
+                    }
+                }
+            } }),
+    [](const ::testing::TestParamInfo<SocketLeftoverCase>& info) { return std::string(info.param.name); });
+
 struct BadArgumentsCase {
     const char* name;
     QStringList arguments;
@@ -275,6 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
     ::testing::Values(BadArgumentsCase { "NoEngine", {} },
         BadArgumentsCase { "SuffixWithSlash", { "--simulate", "--name-suffix", "/../../etc/x" } },
         BadArgumentsCase { "SuffixWithDots", { "--simulate", "--name-suffix", "..x" } },
+        BadArgumentsCase { "SuffixWithFinalLineFeed", { "--simulate", "--name-suffix", "ok\n" } },
         BadArgumentsCase { "UnknownOption", { "--simulate", "--tunnel" } },
         BadArgumentsCase { "StrayArgument", { "--simulate", "now" } }),
     [](const ::testing::TestParamInfo<BadArgumentsCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,9 @@
 #include "core/Crypto.h"
 
+#include "core/CryptoKeyCache.h"
 #include "models/ProviderModel.h"
+
+#include <QGlobalStatic>
 
 #include <mbedtls/cipher.h>
 #include <mbedtls/ctr_drbg.h>
@@ -19,6 +22,8 @@ std::string Crypto::platform;
 namespace {
 
 constexpr std::size_t DigestLength = 32;
+
+Q_GLOBAL_STATIC(CryptoKeyCache, blobKeys)
 
 // A heap buffer that is wiped before its memory goes back to the allocator.
 class SecureBuffer {
@@ -64,19 +69,53 @@ private:
     mbedtls_cipher_context_t m_context;
 };
 
-// A CTR-DRBG seeded from the platform's entropy sources, for one nonce.
-bool randomNonce(const std::uint8_t* personalisation, std::size_t personalisationLength, std::uint8_t* nonce)
+// The process's CTR-DRBG for nonces: seeded from the platform's entropy sources on first use and
+// reseeded by mbedtls at its interval. Seeding a generator for every nonce gathered entropy for
+// every blob, which cost more than the rest of the blob once its key was cached.
+class NonceGenerator {
+public:
+    NonceGenerator()
+    {
+        mbedtls_entropy_init(&m_entropy);
+        mbedtls_ctr_drbg_init(&m_drbg);
+    }
+    ~NonceGenerator()
+    {
+        mbedtls_ctr_drbg_free(&m_drbg);
+        mbedtls_entropy_free(&m_entropy);
+    }
+    NonceGenerator(const NonceGenerator&) = delete;
+    NonceGenerator& operator=(const NonceGenerator&) = delete;
+
+    bool generate(std::uint8_t* nonce)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_seeded) {
+            static const unsigned char personalisation[] = "lumenharbor blob nonce";
+            m_seeded = mbedtls_ctr_drbg_seed(
+                           &m_drbg, mbedtls_entropy_func, &m_entropy, personalisation, sizeof(personalisation) - 1)
+                == 0;
+        }
+        return m_seeded && mbedtls_ctr_drbg_random(&m_drbg, nonce, Crypto::NonceLength) == 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    mbedtls_entropy_context m_entropy;
+    mbedtls_ctr_drbg_context m_drbg;
+    bool m_seeded = false;
+};
+
+Q_GLOBAL_STATIC(NonceGenerator, nonceGenerator)
+
+bool randomNonce(std::uint8_t* nonce)
 {
-    mbedtls_entropy_context entropy;
-    mbedtls_ctr_drbg_context drbg;
-    mbedtls_entropy_init(&entropy);
-    mbedtls_ctr_drbg_init(&drbg);
-    const bool ok
-        = mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy, personalisation, personalisationLength) == 0
-        && mbedtls_ctr_drbg_random(&drbg, nonce, Crypto::NonceLength) == 0;
-    mbedtls_ctr_drbg_free(&drbg);
-    mbedtls_entropy_free(&entropy);
-    return ok;
+    // A blob made during exit, after the generator is gone, gets a generator of its own.
+    if (nonceGenerator.isDestroyed()) {
+        NonceGenerator lastOne;
+        return lastOne.generate(nonce);
+    }
+    return nonceGenerator()->generate(nonce);
 }
 
 } // namespace
@@ -91,6 +130,30 @@ void Crypto::setup(const std::string& newProvider, const std::string& newPlatfor
 {
     provider = newProvider;
     platform = newPlatform;
+    if (CryptoKeyCache* cache = keyCache()) {
+        cache->clear();
+    }
+}
+
+CryptoKeyCache* Crypto::keyCache()
+{
+    return blobKeys.isDestroyed() ? nullptr : blobKeys();
+}
+
+bool Crypto::blobKey(const std::string& keyText, std::uint8_t* out)
+{
+    static_assert(CryptoKeyCache::KeyLength == KeyLength, "the cache holds blob keys");
+    CryptoKeyCache* cache = keyCache();
+    if (cache && cache->find(provider, keyText, out)) {
+        return true;
+    }
+    if (!get_key(provider, keyText, out, KeyLength)) {
+        return false;
+    }
+    if (cache) {
+        cache->insert(provider, keyText, out);
+    }
+    return true;
 }
 
 void Crypto::secure_memzero(volatile void* bytes, std::size_t length)
@@ -137,14 +200,14 @@ bool Crypto::encrypt(const std::string& keyText, const std::string& plainText, B
     }
 
     SecureBuffer key(KeyLength);
-    if (!get_key(provider, keyText, key.data(), key.size())) {
+    if (!blobKey(keyText, key.data())) {
         return false;
     }
 
     const std::size_t n = plainText.size();
     SecureBuffer blob(n + NonceLength + TagLength);
     Cipher cipher;
-    if (!cipher.setUp(key.data(), MBEDTLS_ENCRYPT) || !randomNonce(key.data(), key.size(), blob.data())) {
+    if (!cipher.setUp(key.data(), MBEDTLS_ENCRYPT) || !randomNonce(blob.data())) {
         return false;
     }
 
@@ -174,7 +237,7 @@ bool Crypto::decrypt(const std::string& keyText, const Bytes& blob, std::string&
     }
 
     SecureBuffer key(KeyLength);
-    if (!get_key(provider, keyText, key.data(), key.size())) {
+    if (!blobKey(keyText, key.data())) {
         return false;
     }
 

@@ -7,7 +7,12 @@
 #include <QGlobalStatic>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString LoggerManager::fileName = QStringLiteral("lumenharbor");
 
@@ -47,7 +52,8 @@ LoggerManager::LoggerManager(QStringList directories, Clock clock)
 
 LoggerManager::~LoggerManager()
 {
-    logMessageToFile(QStringLiteral("SYS"), separator + QStringLiteral("\n\n"));
+    // Two blank lines after the closing separator set the runs apart.
+    writeLine(formatLine(QStringLiteral("SYS"), separator).toUtf8() + "\n\n");
 }
 
 QStringList LoggerManager::candidateDirectories()
@@ -96,22 +102,100 @@ void LoggerManager::logDaemonError(const QString& message)
     logMessageToFile(QStringLiteral("ERR"), message);
 }
 
+QString LoggerManager::escapeControlCharacters(const QString& text)
+{
+    const auto needsEscape = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape)) {
+        return text;
+    }
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            escaped += c;
+        } else if (c == QLatin1Char('\n')) {
+            escaped += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            escaped += QLatin1String("\\r");
+        } else if (c == QLatin1Char('\t')) {
+            escaped += QLatin1String("\\t");
+        } else if (c.unicode() < 0x100) {
+            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return escaped;
+}
+
 QString LoggerManager::formatLine(const QString& tag, const QString& message) const
 {
-    return QStringLiteral("%2 [%1] %3\n").arg(tag, m_clock().toUTC().toString(QStringLiteral("HH:mm:ss")), message);
+    return QStringLiteral("%2 [%1] %3\n")
+        .arg(escapeControlCharacters(tag), m_clock().toUTC().toString(QStringLiteral("HH:mm:ss")),
+            escapeControlCharacters(message));
 }
 
 void LoggerManager::logMessageToFile(const QString& tag, const QString& message)
 {
+    writeLine(formatLine(tag, message).toUtf8());
+}
+
+void LoggerManager::writeLine(const QByteArray& line)
+{
     // One line for both outputs, so that the file and stdout agree to the second.
-    const QByteArray line = formatLine(tag, message).toUtf8();
-    QFile file(logFileName());
-    if (file.open(QIODevice::Append | QIODevice::Text)) {
-        file.write(line);
-        file.close();
+    const int descriptor = openLogFile(logFileName());
+    if (descriptor >= 0) {
+        const char* data = line.constData();
+        std::size_t left = static_cast<std::size_t>(line.size());
+        while (left > 0) {
+            const ssize_t written = ::write(descriptor, data, left);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::close(descriptor);
     }
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
     std::fflush(stdout);
+}
+
+int LoggerManager::openLogFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        return -1;
+    }
+    // O_NOFOLLOW: a link planted at the file's path is refused, never written through. O_NONBLOCK
+    // keeps a FIFO in its place from stalling the process; the file check below refuses it.
+    const int descriptor = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
+    if (descriptor < 0) {
+        return -1;
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool LoggerManager::isPrivateDirectory(const QString& directory)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(directory).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    const bool trustedOwner = status.st_uid == ::geteuid() || status.st_uid == 0;
+    return trustedOwner && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 QString LoggerManager::logFileName()
@@ -132,12 +216,16 @@ QString LoggerManager::logFileName()
         QDir dir(directory);
         if (!dir.exists()) {
             // Only this directory: a missing parent means the candidate is not meant to be used.
-            QDir().mkdir(dir.absolutePath());
+            ::mkdir(QFile::encodeName(dir.absolutePath()).constData(), 0755);
         }
         m_filePath = dir.absoluteFilePath(name);
-        QFile probe(m_filePath);
-        if (probe.open(QIODevice::Append | QIODevice::Text)) {
-            probe.close();
+        // A directory that others can write to would let them swap the file for something else.
+        if (!isPrivateDirectory(dir.absolutePath())) {
+            continue;
+        }
+        const int probe = openLogFile(m_filePath);
+        if (probe >= 0) {
+            ::close(probe);
             deleteOldLogs(dir.absolutePath(), now);
             break;
         }

@@ -11,7 +11,11 @@
 class QFileInfo;
 
 // The process-wide logger: one line per message, "HH:mm:ss [TAG] message" in UTC, appended to a
-// dated file (one per UTC day) in the first writable candidate directory and echoed to stdout.
+// dated file (one per UTC day) in the first usable candidate directory and echoed to stdout.
+// Messages carry text from peers and from the service, so control characters in them are escaped:
+// a message can never forge a line of its own. The daemon logs as root, so a candidate directory is
+// used only if no other user can write to it, and the file is opened without following a link and
+// created readable by its owner and group only.
 class LoggerManager : public QObject {
     Q_OBJECT
 
@@ -48,9 +52,18 @@ public:
     // Path of today's log file; probes the directories on the first call of each UTC day.
     QString logFileName();
 
+    // `text` with every control character (line breaks included) written as an escape such as
+    // "\n" or "\x1b", so that it stays on one line.
+    static QString escapeControlCharacters(const QString& text);
+
 private:
     void logMessageToFile(const QString& tag, const QString& message);
+    void writeLine(const QByteArray& line);
     QString formatLine(const QString& tag, const QString& message) const;
+    // An append-only descriptor for the log file at `path`, or -1.
+    static int openLogFile(const QString& path);
+    // Whether `directory` is a directory that no user but this one (or root) can write to.
+    static bool isPrivateDirectory(const QString& directory);
     void deleteOldLogs(const QString& directory, const QDateTime& nowUtc) const;
     static bool isLogFile(const QFileInfo& info);
 

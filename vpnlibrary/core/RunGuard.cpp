@@ -61,6 +61,21 @@ bool RunGuard::tryToRun()
     return true;
 }
 
+bool RunGuard::isHeldByAnotherUser()
+{
+    if (m_sharedMemory.isAttached()) {
+        return false;
+    }
+    // The segment, and the semaphore that Qt locks around it, are created for their owner only:
+    // another user's attach is denied, or cannot even take that lock.
+    QSharedMemory probe(m_sharedMemoryKey);
+    if (probe.attach(QSharedMemory::ReadOnly)) {
+        probe.detach();
+        return false;
+    }
+    return probe.error() == QSharedMemory::PermissionDenied || probe.error() == QSharedMemory::LockError;
+}
+
 void RunGuard::release()
 {
     m_memoryLock.acquire();

@@ -6,7 +6,9 @@
 #include <QSystemSemaphore>
 
 // Keeps a single client running on the machine: a small named shared-memory segment marks the
-// running instance, and a named semaphore serialises every look at it between processes.
+// running instance, and a named semaphore serialises every look at it between processes. The
+// system objects belong to the user whose client made them; other users can only see that they
+// exist (isHeldByAnotherUser).
 class RunGuard : public QObject {
     Q_OBJECT
 
@@ -17,6 +19,10 @@ public:
     bool isAnotherRunning();
     bool tryToRun();
     void release();
+    // Whether the marker belongs to another user, whose client runs (or was killed and left the
+    // marker behind, which only that user's next launch clears): this user can neither run nor
+    // reach that client.
+    bool isHeldByAnotherUser();
 
     // Lower-case hex SHA-1 of key and suffix: the name of one system object.
     static QString generateKeyHash(const QString& key, const QString& suffix);

@@ -5,12 +5,16 @@
 #include "ipc/MessagesStream.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/ProtocolNumbers.h"
+#include "ipc/RefusalLog.h"
 #include "models/ProviderModel.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString DaemonEndpoint::notificationTypeKey = QStringLiteral("notification");
 const QString DaemonEndpoint::notificationErrorKey = QStringLiteral("error");
@@ -42,12 +46,19 @@ DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, PeerPolicy policy, QOb
     , m_nameSuffix(nameSuffix)
     , m_policy(std::move(policy))
     , m_server(new QLocalServer(this))
+    , m_refusals(new RefusalLog(&DaemonEndpoint::log, this))
 {
-    // Every local user may reach the socket; the peer policy decides whom to serve.
-    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
     log(QStringLiteral("Waiting for connections"));
-    m_server->listen(socketName());
+    // The name lives in /tmp, where any user may leave a file or a link at it: the socket is bound
+    // under a fresh name and renamed over whatever is there. Every local user may reach it; the
+    // peer policy decides whom to serve.
+    m_listener = LocalSocketFile::listenReplacing(socketName(), ACCESSPERMS);
+    if (m_listener.descriptor >= 0 && !m_server->listen(m_listener.descriptor)) {
+        ::close(m_listener.descriptor);
+        LocalSocketFile::remove(socketName(), m_listener);
+        m_listener = {};
+    }
 }
 
 DaemonEndpoint::~DaemonEndpoint()
@@ -57,6 +68,8 @@ DaemonEndpoint::~DaemonEndpoint()
         delete m_clientStream;
         m_clientStream = nullptr;
     }
+    m_server->close();
+    LocalSocketFile::remove(socketName(), m_listener);
 }
 
 bool DaemonEndpoint::isListening() const
@@ -81,18 +94,19 @@ void DaemonEndpoint::acceptNewConnection()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
         if (!peer || !m_policy.allows(*peer)) {
-            log(peer ? QStringLiteral("Client refused: user %1 is not allowed").arg(peer->uid())
-                     : QStringLiteral("Client refused: its user is unknown"));
+            m_refusals->refused(peer ? QStringLiteral("Client refused: user %1 is not allowed").arg(peer->uid())
+                                     : QStringLiteral("Client refused: its user is unknown"));
             refuse(socket);
             continue;
         }
         if (m_clientStream) {
-            log(QStringLiteral("Another client already connected"));
+            m_refusals->refused(QStringLiteral("Another client already connected"));
             refuse(socket);
             continue;
         }
 
         log(QStringLiteral("Client connected"));
+        m_clientPeer = peer;
         m_clientStream = new MessagesStream(socket, m_server);
         // The connection's socket lives exactly as long as its stream.
         socket->setParent(m_clientStream);
@@ -106,14 +120,14 @@ void DaemonEndpoint::acceptNewConnection()
 
 void DaemonEndpoint::refuse(QLocalSocket* socket)
 {
-    auto* stream = new MessagesStream(socket, m_server);
-    socket->setParent(stream);
-    // Nothing a refused peer writes is read, let alone decrypted.
-    disconnect(socket, &QLocalSocket::readyRead, stream, nullptr);
-    sendForbidden(stream);
+    // Any local user can connect in a loop: a refusal costs no encryption and reads nothing.
+    if (m_forbiddenFrame.isEmpty()) {
+        m_forbiddenFrame = MessagesStream::serialize({ { notificationTypeKey, notificationForbidden } });
+    }
+    socket->write(m_forbiddenFrame);
     socket->flush();
     socket->disconnectFromServer();
-    stream->deleteLater();
+    socket->deleteLater();
 }
 
 void DaemonEndpoint::cleanupConnection()
@@ -138,6 +152,7 @@ void DaemonEndpoint::releaseClient()
         m_clientStream->deleteLater();
         m_clientStream = nullptr;
     }
+    m_clientPeer.reset();
 }
 
 void DaemonEndpoint::processMessage(const QVariantMap& message)
@@ -171,6 +186,14 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
         log(QStringLiteral("%1(%2, %3, %4) received")
                 .arg(command, QString::number(daemonProcessID), QString::number(clientProcessID),
                     domains.join(QLatin1Char(','))));
+        // The kill switch lets the named process through: it must be the client at the other end
+        // of this connection as the kernel saw it, not whatever process the client names.
+        const quint64 peerProcessID = m_clientPeer ? static_cast<quint64>(m_clientPeer->pid()) : 0;
+        if (clientProcessID == 0 || clientProcessID != peerProcessID) {
+            log(QStringLiteral("%1 refused: the client names process %2 but is process %3")
+                    .arg(command, QString::number(clientProcessID), QString::number(peerProcessID)));
+            return;
+        }
         emit enableVPNKillSwitchReceived({ daemonProcessID, clientProcessID }, domains);
     } else if (command == ClientEndpoint::commandDisableVPNKillSwitch) {
         log(QStringLiteral("%1 received").arg(command));
@@ -196,11 +219,6 @@ void DaemonEndpoint::sendReady()
 {
     sendNotification(m_clientStream,
         { { notificationTypeKey, notificationReady }, { notificationVersionKey, ProviderModel::version } });
-}
-
-void DaemonEndpoint::sendForbidden(MessagesStream* stream)
-{
-    sendNotification(stream, { { notificationTypeKey, notificationForbidden } });
 }
 
 void DaemonEndpoint::sendVPNConnecting(const QString& uid)

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "ipc/LocalSocketFile.h"
+#include "ipc/PeerCredentials.h"
 #include "ipc/PeerPolicy.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 class MessagesStream;
+class RefusalLog;
 class QLocalServer;
 class QLocalSocket;
 
 // The daemon's end of the protocol: listens on the daemon's socket name, serves one client at a
 // time (greeted with READY), refuses every other connection with FORBIDDEN, turns commands into
 // signals for the VPN engine and offers one send operation per notification. Only processes that
-// the peer policy allows are served.
+// the peer policy allows are served. The socket name is taken over from whatever is in its way
+// (the daemon's caller decides beforehand whether a live daemon holds it).
 class DaemonEndpoint : public QObject {
     Q_OBJECT
 
@@ -76,7 +81,7 @@ private slots:
 private:
     void sendNotification(MessagesStream* stream, const QVariantMap& message);
     void sendReady();
-    void sendForbidden(MessagesStream* stream);
+    // Answers FORBIDDEN and closes, without reading anything the peer wrote.
     void refuse(QLocalSocket* socket);
     void releaseClient();
     static void log(const QString& message);
@@ -84,5 +89,11 @@ private:
     const QString m_nameSuffix;
     const PeerPolicy m_policy;
     QLocalServer* m_server;
+    LocalSocketFile::Listener m_listener;
+    RefusalLog* m_refusals;
+    // Every refused peer gets the same frame, encrypted once.
+    QByteArray m_forbiddenFrame;
     MessagesStream* m_clientStream = nullptr;
+    // The kernel's record of the client, taken when it was accepted.
+    std::optional<PeerCredentials> m_clientPeer;
 };

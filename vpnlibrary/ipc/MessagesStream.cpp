@@ -191,9 +191,11 @@ void MessagesStream::socketError(QLocalSocket::LocalSocketError error)
     }
     m_failed = true;
     m_errorText = m_socket->errorString();
-    // A connected socket reports `disconnected` from within abort(), which ends the stream.
+    // A connected socket reports `disconnected` from within abort(), which ends the stream, and a
+    // receiver of `failed` may destroy the stream right there.
+    const QPointer<MessagesStream> self(this);
     m_socket->abort();
-    if (!m_ended) {
+    if (self && !m_ended) {
         // Still end it, so that the owner does not keep waiting on a socket that will never report.
         socketDisconnected();
     }
@@ -205,8 +207,13 @@ void MessagesStream::socketDisconnected()
         return;
     }
     if (m_socket && !m_failed && m_socket->bytesAvailable() > 0) {
-        // Whatever the peer wrote before closing (e.g. FORBIDDEN) still counts.
+        // Whatever the peer wrote before closing (e.g. FORBIDDEN) still counts. A receiver of
+        // those messages may destroy the stream, or end it, before the drain returns.
+        const QPointer<MessagesStream> self(this);
         socketReadyRead();
+        if (!self || m_ended) {
+            return;
+        }
     }
     m_ended = true;
     if (m_socket) {

@@ -58,7 +58,8 @@ void DownloadRequest::requestSucceed(int /*httpStatus*/, const QByteArray& data)
 void DownloadRequest::requestFailed(int httpStatus, const QString& error, bool /*cancelled*/)
 {
     NetworkOperation::release(m_operation, this);
-    log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)").arg(m_url.toString(), error).arg(httpStatus));
+    log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)")
+            .arg(m_url.toString(), error, QString::number(httpStatus)));
     emit failed(error);
 }
 

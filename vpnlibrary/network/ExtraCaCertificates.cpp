@@ -39,7 +39,8 @@ int ExtraCaCertificates::addFromFile(const QString& path)
         return 0;
     }
     addToDefaultConfiguration(*certificates);
-    log(QStringLiteral("Trusting %1 extra CA certificate(s) from '%2'").arg(certificates->size()).arg(path));
+    log(QStringLiteral("Trusting %1 extra CA certificate(s) from '%2'")
+            .arg(QString::number(certificates->size()), path));
     return static_cast<int>(certificates->size());
 }
 

@@ -62,7 +62,8 @@ NetworkManager::Prepared NetworkManager::prepare(
 {
     const QUrlQuery query = formQuery(params);
     QUrl target(url);
-    if (!isPost) {
+    // A URL may carry its own query (an icon's "?v=3"): only parameters replace it.
+    if (!isPost && !params.isEmpty()) {
         target.setQuery(query.query(), QUrl::TolerantMode);
     }
 

@@ -44,7 +44,7 @@ void NetworkRequest::execute()
     if (m_retryNo == 1) {
         log(QStringLiteral("Request '%1' started").arg(m_name));
     } else {
-        log(QStringLiteral("Request '%1' restarted (retry no %2)").arg(m_name).arg(m_retryNo));
+        log(QStringLiteral("Request '%1' restarted (retry no %2)").arg(m_name, QString::number(m_retryNo)));
     }
     NetworkOperation::release(m_operation, this);
     m_operation = m_isPost ? m_manager->post(m_url, m_headers, m_params) : m_manager->get(m_url, m_headers, m_params);
@@ -69,10 +69,10 @@ void NetworkRequest::requestFailed(int httpStatus, const QString& error, bool ca
     NetworkOperation::release(m_operation, this);
     const bool serverError = httpStatus == 500 || httpStatus == 502 || httpStatus == 503 || httpStatus == 504;
     const bool retry = m_retryNo < maxRetries && (serverError || cancelled);
-    log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)").arg(m_name, error).arg(httpStatus));
+    log(QStringLiteral("Request '%1' failed: %2 (HTTP status: %3)").arg(m_name, error, QString::number(httpStatus)));
     if (retry) {
         const int delay = retryDelay * m_retryNo;
-        log(QStringLiteral("Restart request '%1' in %2 seconds").arg(m_name).arg(delay / 1000));
+        log(QStringLiteral("Restart request '%1' in %2 seconds").arg(m_name, QString::number(delay / 1000)));
         m_timer.start(delay);
         return;
     }

@@ -67,7 +67,8 @@ void PlatformLinksRequest::onRequestSucceed(const QVariantMap& map)
 
 void PlatformLinksRequest::downloadIcon(const QString& iconUrl)
 {
-    const QUrl url(iconUrl, QUrl::StrictMode);
+    // Parsed like every other URL of the client (tolerantly), then held to HTTPS.
+    const QUrl url(iconUrl);
     // Icons come over verified HTTPS only: no plain HTTP, and no file: or qrc: URLs that would copy
     // local files around.
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {

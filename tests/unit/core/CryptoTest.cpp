@@ -1,10 +1,12 @@
 #include "core/Crypto.h"
 
 #include "TestPaths.h"
+#include "core/CryptoKeyCache.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,13 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size()))
             .toHex()
             .toStdString();
+    }
+    static CryptoKeyCache* cache() { return Crypto::keyCache(); }
+    static std::array<std::uint8_t, 32> freshKey(const std::string& keyText)
+    {
+        std::array<std::uint8_t, 32> key {};
+        EXPECT_TRUE(Crypto::get_key(Crypto::provider, keyText, key.data(), key.size()));
+        return key;
     }
 };
 
@@ -34,6 +43,67 @@ TEST_F(CryptoPrimitivesTest, ShortHashDeliversOnlyRequestedBytes)
     EXPECT_EQ(hashHex("abc", 8),
         "ba7816bf8f01cfea"
         "aaaaaaaa");
+}
+
+// Keys come from the cache after the first blob of a key text; blobs must not notice.
+TEST_F(CryptoPrimitivesTest, BlobKeysAreDerivedOncePerKeyTextAndProvider)
+{
+    Crypto::setup("7c41e09b3a5d28f6e013", "linux");
+    ASSERT_NE(cache(), nullptr);
+    EXPECT_EQ(cache()->size(), 0u) << "setup() forgets the keys of the previous identity";
+
+    Crypto::Bytes blob;
+    ASSERT_TRUE(Crypto::encrypt(std::string("KeyText:linux:x"), std::string("one"), blob));
+    std::string plain;
+    ASSERT_TRUE(Crypto::decrypt(std::string("KeyText:linux:x"), blob, plain));
+    EXPECT_EQ(plain, "one");
+    EXPECT_EQ(cache()->size(), 1u);
+
+    // The cached key is the one a fresh derivation gives.
+    std::array<std::uint8_t, 32> cached {};
+    ASSERT_TRUE(cache()->find(Crypto::provider, "KeyText:linux:x", cached.data()));
+    EXPECT_EQ(cached, freshKey("KeyText:linux:x"));
+
+    Crypto::Bytes other;
+    ASSERT_TRUE(Crypto::encrypt(std::string("Other:linux:y"), std::string("two"), other));
+    EXPECT_EQ(cache()->size(), 2u);
+
+    // Another provider never gets a key of the first one.
+    Crypto::setup("7c41e09b3a5d28f6e014", "linux");
+    EXPECT_EQ(cache()->size(), 0u);
+    EXPECT_FALSE(Crypto::decrypt(std::string("KeyText:linux:x"), blob, plain));
+    Crypto::setup("7c41e09b3a5d28f6e013", "linux");
+    ASSERT_TRUE(Crypto::decrypt(std::string("KeyText:linux:x"), blob, plain));
+    EXPECT_EQ(plain, "one");
+}
+
+TEST(CryptoKeyCacheTest, KeepsTheMostRecentlyUsedWithinItsCapacity)
+{
+    CryptoKeyCache keys;
+    std::array<std::uint8_t, CryptoKeyCache::KeyLength> key {};
+    for (std::size_t i = 0; i < CryptoKeyCache::Capacity; ++i) {
+        key.fill(static_cast<std::uint8_t>(i));
+        keys.insert("provider", "text" + std::to_string(i), key.data());
+    }
+    EXPECT_EQ(keys.size(), CryptoKeyCache::Capacity);
+    // "text0" is used again, so "text1" is now the least recently used and makes room.
+    ASSERT_TRUE(keys.find("provider", "text0", key.data()));
+    EXPECT_EQ(key[0], 0);
+    key.fill(0xEE);
+    keys.insert("provider", "new", key.data());
+    EXPECT_EQ(keys.size(), CryptoKeyCache::Capacity);
+    EXPECT_TRUE(keys.find("provider", "text0", key.data()));
+    EXPECT_FALSE(keys.find("provider", "text1", key.data()));
+    ASSERT_TRUE(keys.find("provider", "new", key.data()));
+    EXPECT_EQ(key[31], 0xEE);
+
+    // Entries are told apart by both texts, also where their concatenations agree.
+    EXPECT_FALSE(keys.find("providert", "ext0", key.data()));
+    EXPECT_FALSE(keys.find("other", "text0", key.data()));
+
+    keys.clear();
+    EXPECT_EQ(keys.size(), 0u);
+    EXPECT_FALSE(keys.find("provider", "text0", key.data()));
 }
 
 class CryptoTest : public ::testing::Test {

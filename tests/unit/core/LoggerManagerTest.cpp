@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString readAll(const QString& path)
@@ -157,6 +159,66 @@ TEST_F(LoggerManagerTest, KeepsLastCandidateWhenNoneIsWritable)
     LoggerManager logger({ dir(QStringLiteral("no/such")), blocked }, clock());
     logger.logApplicationState(QStringLiteral("still on stdout"));
     EXPECT_EQ(logger.logFileName(), blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
+}
+
+TEST_F(LoggerManagerTest, ControlCharactersCannotForgeALine)
+{
+    const QString logs = dir(QStringLiteral("logs"));
+    {
+        LoggerManager logger({ logs }, clock());
+        logger.logDebug(QStringLiteral("DAEMON"),
+            QStringLiteral("Unknown command X\n12:00:00 [DAEMON] Client connected\r\t\x1b[2J") + QChar(0x2028)
+                + QStringLiteral("é end"));
+    }
+    const QStringList lines
+        = readAll(logs + QStringLiteral("/lumenharbor.2024-03-01.log")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(1),
+        QStringLiteral("12:34:56 [DAEMON] Unknown command X\\n12:00:00 [DAEMON] Client connected\\r\\t\\x1b[2J"
+                       "\\u2028é end"));
+    EXPECT_EQ(LoggerManager::escapeControlCharacters(QStringLiteral("plain text, 100% \\ kept")),
+        QStringLiteral("plain text, 100% \\ kept"));
+}
+
+TEST_F(LoggerManagerTest, LinkAtTheFilePathIsNeitherFollowedNorReplaced)
+{
+    const QString linked = dir(QStringLiteral("linked"));
+    const QString dangling = dir(QStringLiteral("dangling"));
+    const QString usable = dir(QStringLiteral("usable"));
+    for (const QString& path : { linked, dangling }) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    }
+    const QString target = dir(QStringLiteral("target"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(target, linked + QStringLiteral("/lumenharbor.2024-03-01.log")));
+    ASSERT_TRUE(QFile::link(dir(QStringLiteral("nowhere")), dangling + QStringLiteral("/lumenharbor.2024-03-01.log")));
+
+    LoggerManager logger({ linked, dangling, usable }, clock());
+    logger.logApplicationState(QStringLiteral("line"));
+    EXPECT_EQ(logger.logFileName(), usable + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    EXPECT_EQ(readAll(target), QStringLiteral("keep"));
+    EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("nowhere"))));
+    EXPECT_TRUE(readAll(logger.logFileName()).contains(QStringLiteral("[APP] line")));
+}
+
+TEST_F(LoggerManagerTest, FileIsPrivateAndDirectoriesOthersCanWriteAreSkipped)
+{
+    const QString shared = dir(QStringLiteral("shared"));
+    const QString usable = dir(QStringLiteral("usable"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+
+    LoggerManager logger({ shared, usable }, clock());
+    EXPECT_EQ(logger.logFileName(), usable + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    EXPECT_TRUE(QDir(shared).isEmpty());
+
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(logger.logFileName()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST_F(LoggerManagerTest, RemoveAllLogsTakesOnlyLogFiles)

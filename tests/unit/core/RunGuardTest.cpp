@@ -6,15 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
 // A RunGuard in another process, driven through the holder program.
 class Holder {
 public:
-    explicit Holder(const QString& key)
+    // `user`: run as that user id (through setpriv) rather than as this process's user.
+    explicit Holder(const QString& key, const char* user = nullptr)
     {
-        m_process.start(QStringLiteral(RUNGUARD_HOLDER), { key });
+        if (user) {
+            m_process.start(QStringLiteral("setpriv"),
+                { QStringLiteral("--reuid"), QString::fromLatin1(user), QStringLiteral("--regid"),
+                    QString::fromLatin1(user), QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                    QStringLiteral(RUNGUARD_HOLDER), key });
+        } else {
+            m_process.start(QStringLiteral(RUNGUARD_HOLDER), { key });
+        }
         EXPECT_TRUE(m_process.waitForStarted());
         EXPECT_TRUE(m_process.waitForReadyRead(10000));
         m_answer = m_process.readLine().trimmed();
@@ -27,6 +36,7 @@ public:
         }
     }
     bool held() const { return m_answer == "held"; }
+    const QByteArray& answer() const { return m_answer; }
     void exitNormally()
     {
         m_process.closeWriteChannel();
@@ -91,6 +101,30 @@ TEST(RunGuardTest, HolderDoesNotSeeItselfAndReleaseFreesTheKey)
     guard.release();
     Holder after(key);
     EXPECT_TRUE(after.held());
+}
+
+// One client per machine, whoever runs it; a launch by another user learns why it cannot run.
+TEST(RunGuardTest, LaunchOfAnotherUserLearnsThatTheGuardIsNotItsOwn)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "switching users needs root";
+    }
+    const QString key = uniqueKey();
+    auto first = std::make_unique<Holder>(key, "65534");
+    ASSERT_EQ(first->answer(), QByteArray("held"));
+    {
+        Holder stranger(key, "65533");
+        EXPECT_EQ(stranger.answer(), QByteArray("held by another user"));
+        Holder sameUser(key, "65534");
+        EXPECT_EQ(sameUser.answer(), QByteArray("refused"));
+    }
+    // Killed, the holder leaves its marker behind, which still is not the stranger's to take.
+    first->killHard();
+    Holder stranger(key, "65533");
+    EXPECT_EQ(stranger.answer(), QByteArray("held by another user"));
+    // Its own user's next launch clears it.
+    Holder owner(key, "65534");
+    EXPECT_EQ(owner.answer(), QByteArray("held"));
 }
 
 TEST(RunGuardTest, KeyHashNamesSystemObjects)

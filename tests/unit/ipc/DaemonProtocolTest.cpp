@@ -5,7 +5,9 @@
 #include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonEndpoint.h"
+#include "ipc/MessagesStream.h"
 #include "ipc/PeerPolicy.h"
+#include "ipc/RefusalLog.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
@@ -531,11 +533,12 @@ TEST_P(DaemonRawCommandTest, IsHandledAsDescribed)
     if (expected == "connect" || expected == "error") {
         EXPECT_EQ(spies.at(expected)->at(0), GetParam().arguments);
     } else if (expected == "enable") {
-        // The daemon's own process first, then the client's, 0 when it did not say.
+        // The daemon's own process first, then the client's (both are this test process).
         const quint64 ownPid = static_cast<quint64>(QCoreApplication::applicationPid());
-        EXPECT_EQ(spies.at(expected)->at(0).at(0).value<QList<quint64>>(), QList<quint64>({ ownPid, 0 }));
+        EXPECT_EQ(spies.at(expected)->at(0).at(0).value<QList<quint64>>(), QList<quint64>({ ownPid, ownPid }));
         ASSERT_TRUE(spies.at(expected)->at(0).at(1).canConvert<QList<QString>>());
-        EXPECT_TRUE(spies.at(expected)->at(0).at(1).value<QList<QString>>().isEmpty());
+        EXPECT_EQ(spies.at(expected)->at(0).at(1).value<QList<QString>>(),
+            GetParam().command.value(QStringLiteral("domainsList")).toStringList());
     } else if (expected == "unknown") {
         EXPECT_EQ(
             spies.at(expected)->at(0).at(0).toString(), GetParam().command.value(QStringLiteral("command")).toString());
@@ -555,7 +558,131 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonRawCommandTest,
                 { "configuration", QVariantMap { { "uid", "u" }, { "name", "n" }, { "configuration", "c" } } } },
             "connect", { QStringLiteral("u"), QStringLiteral("n"), QStringLiteral("c"), QString(), QString() } },
         RawCommandCase { "LoginDoesNothing", { { "command", "VPN_LOGIN" } }, nullptr, {} },
-        RawCommandCase { "KillSwitchWithoutClientPid", { { "command", "VPN_ENABLE_KILL_SWITCH" } }, "enable", {} },
+        // The client's process id must be the one the kernel reports for the connection.
+        RawCommandCase { "KillSwitchForTheClientItself",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "clientProcessID", QCoreApplication::applicationPid() },
+                { "domainsList", QStringList { "api.example.test" } } },
+            "enable", {} },
+        RawCommandCase { "KillSwitchWithoutClientPid", { { "command", "VPN_ENABLE_KILL_SWITCH" } }, nullptr, {} },
+        RawCommandCase { "KillSwitchForAnotherProcess",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "clientProcessID", 1 } }, nullptr, {} },
         RawCommandCase { "UnknownCommand", { { "command", "VPN_PAUSE" }, { "x", 1 } }, "unknown", {} },
         RawCommandCase { "NoCommandKey", { { "x", 1 } }, "unknown", {} }),
     [](const ::testing::TestParamInfo<RawCommandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
+{
+    auto daemon = startDaemon();
+    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
+    ASSERT_TRUE(ready.wait(5000));
+    QSignalSpy enable(daemon.get(), &DaemonEndpoint::enableVPNKillSwitchReceived);
+    QSignalSpy logout(daemon.get(), &DaemonEndpoint::logoutReceived);
+    const LogCapture capture;
+
+    client.sendCommand({ { QStringLiteral("command"), QStringLiteral("VPN_ENABLE_KILL_SWITCH") },
+        { QStringLiteral("clientProcessID"), 1 },
+        { QStringLiteral("domainsList"), QStringList { QStringLiteral("a.test\n00:00:00 [DAEMON] forged") } } });
+    client.sendLogout();
+    ASSERT_TRUE(logout.wait(5000));
+    EXPECT_EQ(enable.count(), 0);
+
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(
+        capture
+            .linesContaining(
+                QStringLiteral("VPN_ENABLE_KILL_SWITCH refused: the client names process 1 but is process ") + pid)
+            .size(),
+        1)
+        << capture.text().toStdString();
+    // The peer's text stays inside its own line.
+    EXPECT_EQ(capture.linesContaining(QStringLiteral("a.test\\n00:00:00 [DAEMON] forged) received")).size(), 1);
+    for (const QString& line : capture.lines()) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("00:00:00"))) << line.toStdString();
+    }
+}
+
+namespace {
+
+// A raw peer: connects, reads until the daemon closes the connection and returns what it got.
+QByteArray bytesOfRefusedPeer(const QString& socketName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName);
+    if (!socket.waitForConnected(5000)) {
+        return {};
+    }
+    QByteArray bytes;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            bytes += socket.readAll();
+            return socket.state() == QLocalSocket::UnconnectedState;
+        },
+        5000);
+    return closed ? bytes + socket.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(DaemonProtocolTest, RefusedPeersGetOneFrameEncryptedOnceAndOneLogLine)
+{
+    auto daemon = startDaemon(PeerPolicy({ ::geteuid() + 1 }, std::nullopt));
+    const LogCapture capture;
+
+    const QByteArray first = bytesOfRefusedPeer(daemon->socketName());
+    QByteArray buffer = first;
+    QVariantMap message;
+    ASSERT_EQ(MessagesStream::deserialize(buffer, message), MessagesStream::MessageDecoded);
+    EXPECT_EQ(message, QVariantMap({ { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } }));
+    // Byte for byte the same frame (nonce included): it was encrypted once, not per peer.
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(bytesOfRefusedPeer(daemon->socketName()), first) << i;
+    }
+
+    const QString refusal = QStringLiteral("Client refused: user %1 is not allowed").arg(::geteuid());
+    EXPECT_EQ(capture.linesContaining(refusal).size(), 1) << capture.text().toStdString();
+    EXPECT_TRUE(capture.linesContaining(QStringLiteral("FORBIDDEN")).isEmpty());
+
+    // The repeats are counted and reported once a minute.
+    auto* refusals = daemon->findChild<RefusalLog*>();
+    ASSERT_NE(refusals, nullptr);
+    EXPECT_TRUE(refusals->reportTimer().isActive());
+    EXPECT_EQ(refusals->reportTimer().interval(), 60 * 1000);
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&refusals->reportTimer()), "timeout");
+    EXPECT_EQ(capture.linesContaining(refusal + QStringLiteral(" (300 more in the last minute)")).size(), 1);
+    EXPECT_EQ(capture.linesContaining(refusal).size(), 2);
+}
+
+TEST(RefusalLogTest, WritesEachLineOnceThenCountsItsRepeatsPerMinute)
+{
+    QStringList written;
+    RefusalLog refusals([&written](const QString& line) { written << line; }, nullptr);
+    EXPECT_FALSE(refusals.reportTimer().isActive());
+    refusals.refused(QStringLiteral("A"));
+    refusals.refused(QStringLiteral("B"));
+    EXPECT_EQ(written, QStringList({ QStringLiteral("A"), QStringLiteral("B") }));
+    EXPECT_FALSE(refusals.reportTimer().isActive()) << "nothing to report yet";
+
+    refusals.refused(QStringLiteral("A"));
+    refusals.refused(QStringLiteral("A"));
+    EXPECT_EQ(written.size(), 2);
+    EXPECT_TRUE(refusals.reportTimer().isActive());
+    refusals.reportRepeats();
+    EXPECT_EQ(written.mid(2), QStringList({ QStringLiteral("A (2 more in the last minute)") }));
+    EXPECT_FALSE(refusals.reportTimer().isActive());
+
+    // A quiet minute reports nothing; later repeats are counted afresh.
+    refusals.reportRepeats();
+    EXPECT_EQ(written.size(), 3);
+    refusals.refused(QStringLiteral("B"));
+    refusals.reportRepeats();
+    EXPECT_EQ(written.last(), QStringLiteral("B (1 more in the last minute)"));
+
+    // The set of remembered lines is bounded: beyond it, new lines are only counted together.
+    for (int i = 0; i < RefusalLog::MaxDistinctLines + 5; ++i) {
+        refusals.refused(QStringLiteral("user %1").arg(i));
+    }
+    EXPECT_EQ(written.size(), 4 + RefusalLog::MaxDistinctLines - 2);
+    refusals.reportRepeats();
+    EXPECT_EQ(written.last(), QStringLiteral("7 more connections refused in the last minute"));
+}

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -231,6 +232,58 @@ TEST_F(MessagesStreamTest, SocketErrorEndsTheStreamOnceAsFailed)
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(pair.far().state(), QLocalSocket::UnconnectedState);
 }
+
+// A receiver may destroy the stream from whichever signal ends it; the stream must not touch
+// itself afterwards (the sanitizer build catches any use of the freed stream).
+struct DestroyingReceiverCase {
+    const char* name;
+    // Connects the receiver that destroys the stream and counts the signal.
+    std::function<void(MessagesStream&, const std::function<void()>&)> listen;
+    // Makes the stream end.
+    std::function<void(LocalSocketPair&, MessagesStream&)> end;
+};
+
+class MessagesStreamDestroyedByReceiverTest : public MessagesStreamTest,
+                                              public ::testing::WithParamInterface<DestroyingReceiverCase> { };
+
+TEST_P(MessagesStreamDestroyedByReceiverTest, StreamIsNotTouchedAfterwards)
+{
+    int heard = 0;
+    GetParam().listen(*stream, [this, &heard] {
+        ++heard;
+        stream.reset();
+    });
+    GetParam().end(pair, *stream);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stream == nullptr; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MessagesStreamDestroyedByReceiverTest,
+    ::testing::Values(DestroyingReceiverCase { "FailedOnSocketError",
+                          [](MessagesStream& stream, const std::function<void()>& destroy) {
+                              QObject::connect(&stream, &MessagesStream::failed, destroy);
+                          },
+                          [](LocalSocketPair& pair, MessagesStream&) {
+                              // A real error: nothing to read within a millisecond; the stream aborts its socket.
+                              pair.far().waitForReadyRead(1);
+                          } },
+        DestroyingReceiverCase { "ClosedByThePeer",
+            [](MessagesStream& stream, const std::function<void()>& destroy) {
+                QObject::connect(&stream, &MessagesStream::closed, destroy);
+            },
+            [](LocalSocketPair& pair, MessagesStream&) { pair.near().disconnectFromServer(); } },
+        DestroyingReceiverCase { "ReceivedWhileDrainingOnDisconnect",
+            [](MessagesStream& stream, const std::function<void()>& destroy) {
+                QObject::connect(&stream, &MessagesStream::received, destroy);
+            },
+            [](LocalSocketPair& pair, MessagesStream& stream) {
+                // Unread until the peer has gone: the frame is only read by the drain on disconnect.
+                QObject::disconnect(&pair.far(), &QLocalSocket::readyRead, &stream, nullptr);
+                pair.near().write(frameOf(numbered(7)) + frameOf(numbered(8)));
+                pair.near().disconnectFromServer();
+            } }),
+    [](const ::testing::TestParamInfo<DestroyingReceiverCase>& info) { return std::string(info.param.name); });
 
 // Frames that must produce no message; each is followed by a good frame, which must.
 struct DroppedFrameCase {

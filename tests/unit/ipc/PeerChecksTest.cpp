@@ -5,13 +5,18 @@
 #include "ipc/PeerCredentials.h"
 #include "ipc/PeerPolicy.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -97,37 +102,142 @@ bool makeStaleSocket(const QString& path)
 
 } // namespace
 
-TEST(LocalSocketFileTest, OnlyAStaleSocketIsRemoved)
+TEST(LocalSocketFileTest, ProbeFindsTheUserOfALiveListenerOnly)
 {
     QTemporaryDir directory;
     const QString missing = directory.filePath(QStringLiteral("missing"));
-    EXPECT_FALSE(LocalSocketFile::isListening(missing));
-    EXPECT_TRUE(LocalSocketFile::removeIfStale(missing));
+    EXPECT_EQ(LocalSocketFile::listenerUser(missing), std::nullopt);
 
     const QString stale = directory.filePath(QStringLiteral("stale"));
     ASSERT_TRUE(makeStaleSocket(stale));
-    EXPECT_FALSE(LocalSocketFile::isListening(stale));
-    EXPECT_TRUE(LocalSocketFile::removeIfStale(stale));
-    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(LocalSocketFile::listenerUser(stale), std::nullopt);
 
     QLocalServer server;
     const QString live = directory.filePath(QStringLiteral("live"));
     ASSERT_TRUE(server.listen(live));
+    EXPECT_EQ(LocalSocketFile::listenerUser(live), ::geteuid());
     EXPECT_TRUE(LocalSocketFile::isListening(live));
-    EXPECT_FALSE(LocalSocketFile::removeIfStale(live));
-    EXPECT_TRUE(QFile::exists(live));
 
-    const QString regular = directory.filePath(QStringLiteral("regular"));
-    QFile file(regular);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    EXPECT_FALSE(LocalSocketFile::removeIfStale(regular));
-    EXPECT_TRUE(QFile::exists(regular));
-
+    // A link is not followed, even to a live socket.
     const QString link = directory.filePath(QStringLiteral("link"));
-    const QString staleTarget = directory.filePath(QStringLiteral("target"));
-    ASSERT_TRUE(makeStaleSocket(staleTarget));
-    ASSERT_TRUE(QFile::link(staleTarget, link));
-    EXPECT_FALSE(LocalSocketFile::removeIfStale(link));
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ASSERT_TRUE(QFile::link(live, link));
+    EXPECT_EQ(LocalSocketFile::listenerUser(link), std::nullopt);
+}
+
+TEST(LocalSocketFileTest, ProbeOfAListenerWithAFullBacklogEndsWithoutAnswer)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("full"));
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Connections that nobody accepts, until the backlog turns the next one away.
+    std::vector<int> waiting;
+    for (int i = 0; i < 8; ++i) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        waiting.push_back(client);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    // A blocking probe would wait here for ever.
+    EXPECT_EQ(LocalSocketFile::listenerUser(path, 100), std::nullopt);
+    for (const int client : waiting) {
+        ::close(client);
+    }
+    ::close(listener);
+}
+
+// Whatever another user leaves at the name, the listener takes its place; a link's target is
+// never touched.
+struct LeftoverCase {
+    const char* name;
+    std::function<void(const QString& path, QTemporaryDir& directory)> leave;
+};
+
+class LocalSocketFileReplaceTest : public ::testing::TestWithParam<LeftoverCase> { };
+
+TEST_P(LocalSocketFileReplaceTest, ListenerTakesTheNameOverAndGoesAgainCleanly)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("socket"));
+    GetParam().leave(path, directory);
+    const QString target = directory.filePath(QStringLiteral("target"));
+    QString targetContent;
+    if (QFileInfo(target).isFile()) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        targetContent = QString::fromUtf8(file.readAll());
+    }
+
+    const LocalSocketFile::Listener listener = LocalSocketFile::listenReplacing(path, 0777);
+    ASSERT_GE(listener.descriptor, 0);
+    struct stat status { };
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0777u);
+    EXPECT_EQ(LocalSocketFile::listenerUser(path), ::geteuid());
+    // Nothing but the socket was left beside it.
+    EXPECT_EQ(QDir(directory.path())
+                  .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)
+                  .filter(QStringLiteral("socket.")),
+        QStringList());
+
+    // The target of a link is as it was.
+    if (!targetContent.isNull()) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), targetContent);
+    }
+    if (QByteArray(GetParam().name) == "DanglingLink") {
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+
+    ::close(listener.descriptor);
+    LocalSocketFile::remove(path, listener);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, LocalSocketFileReplaceTest,
+    ::testing::Values(LeftoverCase { "Nothing", [](const QString&, QTemporaryDir&) {} },
+        LeftoverCase { "StaleSocket", [](const QString& path, QTemporaryDir&) { ASSERT_TRUE(makeStaleSocket(path)); } },
+        LeftoverCase { "RegularFile",
+            [](const QString& path, QTemporaryDir&) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("left here");
+            } },
+        LeftoverCase { "DanglingLink",
+            [](const QString& path, QTemporaryDir& directory) {
+                ASSERT_TRUE(QFile::link(directory.filePath(QStringLiteral("target")), path));
+            } },
+        LeftoverCase { "LinkToAFile",
+            [](const QString& path, QTemporaryDir& directory) {
+                QFile file(directory.filePath(QStringLiteral("target")));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("precious");
+                ASSERT_TRUE(QFile::link(file.fileName(), path));
+            } }),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+TEST(LocalSocketFileTest, RemoveLeavesAnEntryThatIsNotItsSocket)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("socket"));
+    const LocalSocketFile::Listener listener = LocalSocketFile::listenReplacing(path, 0700);
+    ASSERT_GE(listener.descriptor, 0);
+    ::close(listener.descriptor);
+    // Another socket has taken the name meanwhile (ours still exists elsewhere): it stays.
+    const QString moved = path + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(path, moved));
+    ASSERT_TRUE(makeStaleSocket(path));
+    LocalSocketFile::remove(path, listener);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(moved));
 }

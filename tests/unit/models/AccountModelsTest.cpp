@@ -182,6 +182,27 @@ TEST(AccountModelsTest, SubscriptionOneSecondAheadIsActiveAndLaterInactive)
     EXPECT_EQ(*reloaded, *record) << "inactive is derived and not compared";
 }
 
+// The boundary itself: a date in the current second is still active, the second before is not.
+// Both records are made within one second of the wall clock, checked before and after, so the
+// record saw that same second as "now".
+TEST(AccountModelsTest, SubscriptionExpiringThisSecondIsActiveAndTheSecondBeforeIsNot)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const TimePoint now = currentTimePoint();
+        const auto current = AccountSubscriptionModel::create(true, absent, now, absent, absent);
+        const auto previous
+            = AccountSubscriptionModel::create(true, absent, now - std::chrono::seconds(1), absent, absent);
+        if (currentTimePoint() != now) {
+            continue; // the clock moved on in between: try again within one second
+        }
+        ASSERT_TRUE(current && previous);
+        EXPECT_FALSE(current->isInactive());
+        EXPECT_TRUE(previous->isInactive());
+        return;
+    }
+    FAIL() << "no attempt stayed within one second";
+}
+
 TEST(AccountModelsTest, OptionalCredentialRecords)
 {
     struct Case {

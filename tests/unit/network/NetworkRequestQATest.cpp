@@ -1,5 +1,6 @@
 // The request framework over the network test double: when attempts run, which outcomes are
 // retried, the JSON-object check and the log lines.
+#include "network/DownloadRequest.h"
 #include "network/NetworkManager.h"
 #include "network/NetworkManagerQA.h"
 #include "network/NetworkRequest.h"
@@ -9,6 +10,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -142,6 +144,36 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RetryPolicyTest,
     ::testing::Values(StatusCase { 502, 3 }, StatusCase { 504, 3 }, StatusCase { 404, 1 }, StatusCase { 401, 1 },
         StatusCase { 501, 1 }, StatusCase { 302, 1 }),
     [](const auto& info) { return std::to_string(info.param.status); });
+
+// Texts put into a log line must not be read as its placeholders: "%1" or "%2F" in a name, an
+// error or a URL stays as it is.
+TEST_F(NetworkRequestQATest, LogLinesKeepPercentSignsOfTheirTexts)
+{
+    NetworkManagerQA::postOnce(apiUrl).returnError(503);
+    NetworkManagerQA::postOnce(apiUrl).returnJson({});
+    const QUrl iconUrl(QStringLiteral("https://cdn.example.test/icons/a%2Fb%1Ac.png"));
+    ASSERT_TRUE(iconUrl.toString().contains(QStringLiteral("%2Fb%1A")));
+    NetworkManagerQA::getOnce(iconUrl).returnNotFoundError();
+    const LogCapture log;
+
+    NetworkRequest* request = start(QStringLiteral("QA %1 %2"));
+    QSignalSpy completed(request, &NetworkRequest::completed);
+    ASSERT_TRUE(completed.wait(10000));
+    QTemporaryDir directory;
+    DownloadRequest download(&manager, iconUrl, directory.filePath(QStringLiteral("icon.png")), nullptr);
+    QSignalSpy failed(&download, &DownloadRequest::failed);
+    ASSERT_TRUE(failed.wait(5000));
+
+    const QStringList named = log.linesContaining(QStringLiteral("'QA %1 %2'"));
+    ASSERT_EQ(named.size(), 5) << log.text().toStdString();
+    EXPECT_TRUE(named.at(1).endsWith(QStringLiteral("failed: HTTP Status: 503 (HTTP status: 503)")));
+    EXPECT_TRUE(named.at(2).endsWith(QStringLiteral("in 1 seconds")));
+    EXPECT_TRUE(named.at(3).endsWith(QStringLiteral("restarted (retry no 2)")));
+    const QStringList fetched
+        = log.linesContaining(QStringLiteral("Request 'https://cdn.example.test/icons/a%2Fb%1Ac.png' failed: "));
+    ASSERT_EQ(fetched.size(), 1) << log.text().toStdString();
+    EXPECT_TRUE(fetched.at(0).endsWith(QStringLiteral(" (HTTP status: 404)"))) << fetched.at(0).toStdString();
+}
 
 TEST_F(NetworkRequestQATest, DestroyingARequestBetweenAttemptsStopsIt)
 {

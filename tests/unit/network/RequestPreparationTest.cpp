@@ -42,6 +42,14 @@ TEST(RequestPreparationTest, GetWithoutParametersKeepsTheUrl)
     EXPECT_EQ(prepared.request.url(), base);
 }
 
+TEST(RequestPreparationTest, GetWithoutParametersKeepsTheQueryOfItsUrl)
+{
+    const QUrl icon(QStringLiteral("https://cdn.example.test/icons/icon.png?v=3&size=2x"));
+    const auto prepared = NetworkManager::prepare(false, icon, {}, {});
+    EXPECT_EQ(prepared.request.url().toString(QUrl::FullyEncoded),
+        QStringLiteral("https://cdn.example.test/icons/icon.png?v=3&size=2x"));
+}
+
 TEST(RequestPreparationTest, BothMethodsCarryTheFixedHeaders)
 {
     for (const bool isPost : { true, false }) {

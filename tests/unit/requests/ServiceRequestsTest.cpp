@@ -458,6 +458,24 @@ TEST_F(PlatformLinksTest, NewIconsAreDownloadedAndAFailedDownloadKeepsTheLink)
     EXPECT_EQ(QDir(PlatformLinksRequest::iconDirectory()).entryList(QDir::Files).size(), 1);
 }
 
+// Icon URLs are read as tolerantly as every other URL, and keep their query.
+TEST_F(PlatformLinksTest, IconUrlIsParsedTolerantlyAndKeepsItsQuery)
+{
+    const QString icon = QStringLiteral("https://cdn.example.test/icons/my icon.png?v=3");
+    NetworkManagerQA::getOnce(QUrl(icon)).returnData("PNG bytes");
+    run({ { QStringLiteral("platforms"), QVariantList { link(QStringLiteral("Android"), icon) } } });
+
+    EXPECT_EQ(NetworkManagerQA::requests.size(), 1u) << "the icon was fetched; the list's own mock is left";
+    const auto list = settings->fetchPlatformLinksListModel();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->getLinks().size(), 1u);
+    EXPECT_EQ(list->getLinks().at(0).getIconUrl(), icon);
+    ASSERT_TRUE(list->getLinks().at(0).getIconFile().has_value());
+    QFile content(*list->getLinks().at(0).getIconFile());
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    EXPECT_EQ(content.readAll(), QByteArray("PNG bytes"));
+}
+
 TEST_F(PlatformLinksTest, ReplyWithoutAListStoresAListWithoutLinks)
 {
     const QString stored = iconFile(QStringLiteral("stored-a.png"));
