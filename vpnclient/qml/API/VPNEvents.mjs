@@ -1,0 +1,21 @@
+import { Connections, DelegateList } from "../Base/Delegates.mjs";
+
+// The list model of VPN events for the connection log.
+export class VPNEvents {
+    constructor(module) {
+        const self = this;
+        self.module = module;
+        self.watchers = new DelegateList();
+        self.connections = new Connections();
+        self.connections.connect(module.vpnEventsChanged,
+            () => self.watchers.broadcast("onVPNEventsChanged", module.vpnEvents));
+    }
+
+    watchForVPNEvents(delegate) {
+        this.watchers.add(delegate);
+        delegate.onVPNEventsChanged(this.module.vpnEvents);
+    }
+    unwatchForVPNEvents(delegate) { this.watchers.remove(delegate); }
+
+    release() { this.connections.disconnectAll(); }
+}
