@@ -69,6 +69,16 @@ TestCase {
         compare(presenter.state._version, 1);
     }
 
+    function test_changesDuringActivationArePartOfTheFirstRender() {
+        const view = recordingView();
+        const presenter = recordingPresenter([]);
+        presenter.onActivated = () => presenter.updateState({ loading: true });
+        presenter.activate(view);
+        compare(view.renders.length, 1);
+        compare(view.renders[0].oldState, null);
+        compare(view.renders[0].newState.loading, true);
+    }
+
     function test_deactivateDetachesTheView() {
         const log = [];
         const view = recordingView();

@@ -1,4 +1,4 @@
-import { Connections, DelegateList } from "../Base/Delegates.mjs";
+import { Connections, DelegateList, invoke } from "../Base/Delegates.mjs";
 
 // A promotional banner under the home screen.
 export class Banner {
@@ -21,7 +21,7 @@ export class Banner {
 
     watchForChanges(delegate) {
         this.watchers.add(delegate);
-        delegate.onBannerChanged(this.isAvailable() && this.isVisible(), this.image());
+        invoke(delegate, "onBannerChanged", this.isAvailable() && this.isVisible(), this.image());
     }
     unwatchForChanges(delegate) { this.watchers.remove(delegate); }
 

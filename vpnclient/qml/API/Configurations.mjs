@@ -1,4 +1,4 @@
-import { Connections, DelegateList, DelegateQueue } from "../Base/Delegates.mjs";
+import { Connections, DelegateList, DelegateQueue, invoke } from "../Base/Delegates.mjs";
 
 // The server list, the selected entry and an on-demand refresh.
 export class Configurations {
@@ -33,13 +33,13 @@ export class Configurations {
 
     watchForConfigurationsList(delegate) {
         this.listWatchers.add(delegate);
-        delegate.onConfigurationsListChanged(this.list());
+        invoke(delegate, "onConfigurationsListChanged", this.list());
     }
     unwatchForConfigurationsList(delegate) { this.listWatchers.remove(delegate); }
 
     watchForSelectedConfiguration(delegate) {
         this.selectionWatchers.add(delegate);
-        delegate.onSelectedConfigurationChanged(this.selected());
+        invoke(delegate, "onSelectedConfigurationChanged", this.selected());
     }
     unwatchForSelectedConfiguration(delegate) { this.selectionWatchers.remove(delegate); }
 

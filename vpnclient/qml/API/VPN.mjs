@@ -1,4 +1,4 @@
-import { Connections, DelegateList } from "../Base/Delegates.mjs";
+import { Connections, DelegateList, invoke } from "../Base/Delegates.mjs";
 
 // Connection state and connect/disconnect. Status and notification watchers get the last status
 // and the last notification at once, so a screen opened after a change still shows it.
@@ -11,9 +11,9 @@ export class VPN {
         self.eventWatchers = new DelegateList();
         self.timeWatchers = new DelegateList();
         self.addressWatchers = new DelegateList();
-        self.replayStatus = delegate => delegate.onVPNAvailable(false);
+        self.replayStatus = delegate => invoke(delegate, "onVPNAvailable", false);
         const idle = localization["status.idle"];
-        self.replayNotification = delegate => delegate.onVPNNotification(true, idle);
+        self.replayNotification = delegate => invoke(delegate, "onVPNNotification", true, idle);
 
         self.connections = new Connections();
         const link = (signal, handler) => self.connections.connect(signal, handler);
@@ -22,7 +22,7 @@ export class VPN {
             // Availability can change while a connection is up (a new server list, say); a late
             // watcher must still learn that the VPN is connected, not that it merely is available.
             if (!module.isVPNConnected) {
-                self.replayStatus = delegate => delegate.onVPNAvailable(available);
+                self.replayStatus = delegate => invoke(delegate, "onVPNAvailable", available);
             }
             self.statusWatchers.broadcast("onVPNAvailable", available);
         });
@@ -31,7 +31,7 @@ export class VPN {
         link(module.vpnDisconnecting, name => self.status("onVPNDisconnecting", name));
         link(module.vpnDisconnected, () => self.status("onVPNDisconnected"));
         link(module.vpnNotification, (important, text) => {
-            self.replayNotification = delegate => delegate.onVPNNotification(important, text);
+            self.replayNotification = delegate => invoke(delegate, "onVPNNotification", important, text);
             self.eventWatchers.broadcast("onVPNNotification", important, text);
         });
         link(module.vpnError, error => self.eventWatchers.broadcast("onVPNError", error));
@@ -45,7 +45,7 @@ export class VPN {
     }
 
     status(method, ...args) {
-        this.replayStatus = delegate => delegate[method](...args);
+        this.replayStatus = delegate => invoke(delegate, method, ...args);
         this.statusWatchers.broadcast(method, ...args);
     }
 
@@ -70,7 +70,7 @@ export class VPN {
     connectedTime() { return this.module.connectedTime; }
     watchForConnectedTime(delegate) {
         this.timeWatchers.add(delegate);
-        delegate.onVPNConnectedTimeChanged(this.module.connectedTime);
+        invoke(delegate, "onVPNConnectedTimeChanged", this.module.connectedTime);
     }
     unwatchForConnectedTime(delegate) { this.timeWatchers.remove(delegate); }
 
@@ -78,7 +78,7 @@ export class VPN {
     connectedAddress() { return this.module.connectedAddress; }
     watchForConnectedAddress(delegate) {
         this.addressWatchers.add(delegate);
-        delegate.onVPNConnectedAddressChanged(this.module.connectedAddress);
+        invoke(delegate, "onVPNConnectedAddressChanged", this.module.connectedAddress);
     }
     unwatchForConnectedAddress(delegate) { this.addressWatchers.remove(delegate); }
 

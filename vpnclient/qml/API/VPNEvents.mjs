@@ -1,4 +1,4 @@
-import { Connections, DelegateList } from "../Base/Delegates.mjs";
+import { Connections, DelegateList, invoke } from "../Base/Delegates.mjs";
 
 // The list model of VPN events for the connection log.
 export class VPNEvents {
@@ -13,7 +13,7 @@ export class VPNEvents {
 
     watchForVPNEvents(delegate) {
         this.watchers.add(delegate);
-        delegate.onVPNEventsChanged(this.module.vpnEvents);
+        invoke(delegate, "onVPNEventsChanged", this.module.vpnEvents);
     }
     unwatchForVPNEvents(delegate) { this.watchers.remove(delegate); }
 

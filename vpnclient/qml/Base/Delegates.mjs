@@ -1,6 +1,7 @@
 // The two ways a bridge reaches its delegates (presenters and views that implement handler methods).
 
-function call(delegate, method, args) {
+// Calls one handler of a delegate; a delegate need not implement every handler of a bridge.
+export function invoke(delegate, method, ...args) {
     const handler = delegate[method];
     if (typeof handler === "function") {
         handler.apply(delegate, args);
@@ -38,7 +39,7 @@ export class DelegateList {
     broadcast(method, ...args) {
         for (const delegate of this.delegates.slice()) {
             if (this.contains(delegate)) {
-                call(delegate, method, args);
+                invoke(delegate, method, ...args);
             }
         }
     }
@@ -67,7 +68,7 @@ export class DelegateQueue {
         const waiting = this.delegates;
         this.delegates = [];
         for (const delegate of waiting) {
-            call(delegate, method, args);
+            invoke(delegate, method, ...args);
         }
     }
 }

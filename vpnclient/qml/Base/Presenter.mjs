@@ -8,6 +8,7 @@ export class Presenter {
         this.state = state;
         this.parent = null;
         this.modules = modules;
+        this.rendered = false;
     }
 
     activate(view, parent = null) {
@@ -18,7 +19,9 @@ export class Presenter {
             this.modules = parent.modules;
         }
         this.onActivated();
-        // The first render always gets a null old state, so the view applies every field.
+        // The first render always gets a null old state, so the view applies every field; what
+        // onActivated changed is part of it rather than rendered before it.
+        this.rendered = true;
         view.updateState(null, this.state);
         this.onReady();
     }
@@ -28,6 +31,7 @@ export class Presenter {
         console.log(this.name + "::Deactivate");
         this.view = null;
         this.parent = null;
+        this.rendered = false;
     }
 
     updateState(modifications) {
@@ -37,7 +41,7 @@ export class Presenter {
             return;
         }
         this.state = newState;
-        if (this.view) {
+        if (this.view && this.rendered) {
             this.view.updateState(oldState, newState);
         }
     }
