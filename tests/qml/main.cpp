@@ -1,5 +1,12 @@
 #include "StubModules.h"
 
+#include <QApplication>
 #include <QtQuickTest>
 
-QUICK_TEST_MAIN_WITH_SETUP(lumenharbor_qml, StubModules)
+int main(int argc, char** argv)
+{
+    // The tray of Qt.labs.platform falls back to Qt Widgets, which needs a QApplication.
+    QApplication application(argc, argv);
+    StubModules setup;
+    return quick_test_main_with_setup(argc, argv, "lumenharbor_qml", nullptr, &setup);
+}

@@ -18,7 +18,7 @@ TestCase {
         presenter = new Tray.TrayPresenter(Localization.table());
         view = harness.view();
         view.messages = [];
-        view.showMessage = function(title, text, critical) { this.messages.push([title, text, critical]); };
+        view.showTrayMessage = function(title, text, critical) { this.messages.push([title, text, critical]); };
         presenter.activate(view, harness.root());
     }
 

@@ -1,7 +1,7 @@
 import { Presenter } from "../Base/Presenter.mjs";
 import { State } from "../Base/State.mjs";
 
-// The tray icon and its menu. The view shows messages through showMessage(title, text, critical).
+// The tray icon and its menu. The view shows messages through showTrayMessage(title, text, critical).
 export class TrayPresenter extends Presenter {
     constructor(localization) {
         super("Tray", new State("Tray", {
@@ -34,7 +34,7 @@ export class TrayPresenter extends Presenter {
 
     message(title, text, critical) {
         if (this.view) {
-            this.view.showMessage(title, text, critical);
+            this.view.showTrayMessage(title, text, critical);
         }
     }
 
