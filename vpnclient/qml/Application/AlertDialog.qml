@@ -74,7 +74,8 @@ FocusScope {
             }
             Flow {
                 width: parent.width
-                layoutDirection: dialog.LayoutMirroring.enabled ? Qt.LeftToRight : Qt.RightToLeft
+                // Mirrored with the layout, so the first button stays on the trailing side.
+                layoutDirection: Qt.RightToLeft
                 spacing: Theme.spacingS
                 Repeater {
                     model: 3

@@ -27,7 +27,6 @@ Item {
 
     // Builds the bridges over the window's modules and shows the first screen.
     function activate() {
-        Theme.useRightToLeftFont(Qt.application.layoutDirection === Qt.RightToLeft);
         modules = API.createModules(natives, Localization.table());
         presenter = new P.ApplicationPresenter(modules);
         titlebar.presenter.activate(titlebar, presenter);

@@ -35,9 +35,6 @@ var errorText = "#D0021B";
 var errorBackground = "#F9FBFD";
 var scrim = "#99000000";
 
-// Fonts: Roboto Condensed, and Cairo for right-to-left languages; the root view sets it once.
-var family = "Roboto Condensed";
-
-function useRightToLeftFont(rightToLeft) {
-    family = rightToLeft ? "Cairo" : "Roboto Condensed";
-}
+// Fonts: Roboto Condensed, and Cairo for right-to-left languages (the layout direction is
+// fixed when the application starts).
+var family = Qt.application.layoutDirection === Qt.RightToLeft ? "Cairo" : "Roboto Condensed";
