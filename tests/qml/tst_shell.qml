@@ -84,6 +84,44 @@ TestCase {
         compare(shell.children.length > 0, true);
     }
 
+    function type(text) {
+        for (const character of text) {
+            keyClick(character);
+        }
+    }
+
+    // The forms work from the keyboard alone: Tab moves through the fields, Enter submits.
+    function test_keyboardForms_data() {
+        return [
+            { tag: "login", screen: "Login", keys: ["user@example.org", Qt.Key_Tab, "secret", Qt.Key_Return],
+              call: "doLogin", args: ["", "user@example.org", "", "secret"] },
+            { tag: "register", screen: "Register",
+              keys: ["new@example.org", Qt.Key_Tab, "secret", Qt.Key_Tab, "FRIEND", Qt.Key_Enter],
+              call: "doRegister", args: ["", "new@example.org", "secret", "FRIEND"] },
+            { tag: "recover", screen: "Recover", keys: ["user@example.org", Qt.Key_Return],
+              call: "doRecoveryPassword", args: ["user@example.org"] },
+        ];
+    }
+
+    function test_keyboardForms(data) {
+        ModuleAccount.isRegistered = false;
+        ModuleAccount.clearCalls();
+        shell.showScreen(data.screen, "right");
+        tryCompare(shell.current, "x", 0);
+        for (const key of data.keys) {
+            if (typeof key === "string") {
+                type(key);
+            } else {
+                keyClick(key);
+            }
+        }
+        compare(ModuleAccount.calls, [data.call]);
+        compare(ModuleAccount.argumentsOf(0), data.args);
+        compare(shell.current.presenter.state.loading, true);
+        ModuleAccount.loginOrRegistrationFailed("stop");
+        ModuleAccount.passwordRecoveryFailed("stop");
+    }
+
     function test_accountFamilyNavigation() {
         shell.presenter.showHomeScreen();
         wait(350);
