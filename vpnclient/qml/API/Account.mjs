@@ -3,6 +3,7 @@ import { Connections, DelegateList, DelegateQueue } from "../Base/Delegates.mjs"
 // The signed-in account: what the screens show about it, sign-in, registration, recovery, logout.
 export class Account {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.watchers = new DelegateList();

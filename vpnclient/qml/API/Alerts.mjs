@@ -4,6 +4,7 @@ import { Connections, DelegateList } from "../Base/Delegates.mjs";
 // actions (a function, the word "close", or a URL to open), modality and the outside-click action.
 export class Alerts {
     constructor(module, localization) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.alertWatchers = new DelegateList();

@@ -3,6 +3,7 @@ import { Connections, DelegateList, invoke } from "../Base/Delegates.mjs";
 // A promotional banner under the home screen.
 export class Banner {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.watchers = new DelegateList();

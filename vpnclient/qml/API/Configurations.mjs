@@ -3,6 +3,7 @@ import { Connections, DelegateList, DelegateQueue, invoke } from "../Base/Delega
 // The server list, the selected entry and an on-demand refresh.
 export class Configurations {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.listWatchers = new DelegateList();

@@ -3,6 +3,7 @@ import { Connections, DelegateList } from "../Base/Delegates.mjs";
 // Service notifications, offered one at a time until the user answers each.
 export class Notifications {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.watchers = new DelegateList();

@@ -3,6 +3,7 @@ import { Connections, DelegateQueue } from "../Base/Delegates.mjs";
 // Registration of this installation with the service.
 export class Provider {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.registrations = new DelegateQueue();

@@ -3,6 +3,7 @@ import { Connections, DelegateList } from "../Base/Delegates.mjs";
 // The plan's time and data limits.
 export class VPNStatistics {
     constructor(module) {
+        // Arrow functions nested in a constructor lose `this` in Qt 5.15's engine; they use `self`.
         const self = this;
         self.module = module;
         self.watchers = new DelegateList();
