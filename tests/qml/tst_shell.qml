@@ -140,6 +140,45 @@ TestCase {
         compare(shell.currentName, "Account");
     }
 
+    ListModel {
+        id: events
+        ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }
+        ListElement { uid: "2"; time: "10:00:02"; title: "Connected to Zurich"; is_error: false; is_important: true }
+        ListElement { uid: "3"; time: "10:30:00"; title: "Connection lost"; is_error: true; is_important: false }
+    }
+
+    function test_logsShowTheEvents() {
+        ModuleVPNEvents.vpnEvents = events;
+        shell.showScreen("Logs", "left");
+        const list = findChild(shell.current, "eventsList");
+        compare(list.count, 3);
+        const markers = [0, 1, 2].map(index => findChild(list.itemAtIndex(index), "marker").visible);
+        compare(markers, [false, true, true], "errors and important events carry a marker");
+    }
+
+    function test_configurationsCentreTheSelection() {
+        const list = [];
+        for (let index = 0; index < 30; ++index) {
+            list.push({ uid: "c" + index, name: "Server " + index, country: "CH", is_paid: false, tags_count: 0 });
+        }
+        ModuleConfigurations.configurations = list;
+        ModuleConfigurations.selected = list[24];
+        shell.showScreen("Configurations", "right");
+        const view = findChild(shell.current, "configurationsList");
+        tryCompare(view, "currentIndex", 24);
+        const item = view.itemAtIndex(24);
+        verify(item !== null);
+        const middle = item.y + item.height / 2 - view.contentY;
+        verify(Math.abs(middle - view.height / 2) < item.height, "the selected entry is in the middle");
+        tryCompare(shell.current, "x", 0);
+        wait(350);
+        mouseClick(item);
+        compare(ModuleConfigurations.calls, ["doSelect"]);
+        compare(ModuleConfigurations.argumentsOf(0), ["c24"]);
+        ModuleConfigurations.clearCalls();
+        ModuleConfigurations.configurations = [];
+    }
+
     function test_errorBar() {
         const bar = findChild(shell, "errorBar");
         const timer = findChild(bar, "hideTimer");

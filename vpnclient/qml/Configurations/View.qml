@@ -42,6 +42,7 @@ FocusScope {
     }
     ListView {
         id: list
+        objectName: "configurationsList"
         anchors.top: header.bottom
         anchors.topMargin: Theme.spacingS
         anchors.left: parent.left

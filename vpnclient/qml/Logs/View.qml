@@ -31,6 +31,7 @@ FocusScope {
         onBack: view.presenter.back()
     }
     ListView {
+        objectName: "eventsList"
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -51,6 +52,7 @@ FocusScope {
 
             Rectangle {
                 id: marker
+                objectName: "marker"
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.spacingM
                 anchors.verticalCenter: parent.verticalCenter
