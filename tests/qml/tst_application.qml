@@ -1,0 +1,152 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/Application/Presenter.mjs" as Application
+
+TestCase {
+    name: "ApplicationPresenter"
+
+    Harness { id: harness }
+
+    property var presenter: null
+    property var view: null
+
+    // The root window as the presenter sees it: navigation, the error bar and the current screen.
+    function rootView() {
+        return {
+            screens: [],
+            errors: [],
+            states: [],
+            current: null,
+            currentName: "",
+            showScreen(name, from) {
+                const previous = this.currentName;
+                this.screens.push(name + ":" + from);
+                this.currentName = name;
+                return previous;
+            },
+            showError(text) { this.errors.push(text); },
+            currentPresenter() { return this.current; },
+            updateState(oldState, newState) { this.states.push(newState); },
+        };
+    }
+
+    function init() {
+        harness.create();
+        presenter = new Application.ApplicationPresenter(harness.modules);
+        view = rootView();
+        presenter.activate(view);
+    }
+
+    function cleanup() {
+        presenter.deactivate();
+        harness.release();
+    }
+
+    function test_activationShowsSplashAndAsksForNotifications() {
+        compare(view.screens, ["Splash:"]);
+        compare(ModuleNotifications.calls, ["doCheckForNotifications"]);
+    }
+
+    function test_secondAlertWaitsForTheFirst() {
+        const log = [];
+        presenter.showAlert("First", "one", ["OK"], [() => log.push("first")], false, "close");
+        presenter.showAlert("Second", "two", ["Yes", "No"], [() => log.push("yes"), "close"], false, "close");
+        compare(presenter.state.alert.title, "First");
+        presenter.hideAlert(0);
+        compare(log, ["first"]);
+        compare(presenter.state.alert.title, "Second");
+        presenter.hideAlert(1);
+        compare(log, ["first"], "\"close\" only closes");
+        compare(presenter.state.alert, null);
+    }
+
+    function test_modalAlertIgnoresOutsideClicks() {
+        const log = [];
+        presenter.showAlert("Forced", "upgrade", ["UPGRADE"], [() => log.push("upgrade")], true, null);
+        presenter.hideAlert(-1);
+        compare(presenter.state.alert.title, "Forced");
+        presenter.hideAlert(0);
+        compare(log, ["upgrade"]);
+        compare(presenter.state.alert, null);
+    }
+
+    function test_actions_data() {
+        return [
+            { tag: "URL button", actions: ["https://127.0.0.1/help"], close: "close", press: 0,
+              opened: ["https://127.0.0.1/help"] },
+            { tag: "close button", actions: ["close"], close: "close", press: 0, opened: [] },
+            { tag: "outside click with a URL", actions: ["close"], close: "https://127.0.0.1/more", press: -1,
+              opened: ["https://127.0.0.1/more"] },
+            { tag: "outside click without a close action", actions: ["close"], close: undefined, press: -1,
+              opened: [] },
+        ];
+    }
+
+    function test_actions(data) {
+        presenter.showAlert("Title", "Message", ["A"], data.actions, false, data.close);
+        presenter.hideAlert(data.press);
+        compare(presenter.state.alert, null);
+        const opened = [];
+        for (let i = 0; i < ModuleFeatures.calls.length; ++i) {
+            opened.push(ModuleFeatures.argumentsOf(i)[0]);
+        }
+        compare(opened, data.opened);
+    }
+
+    function test_alertsFromTheAlertsModule() {
+        ModuleAlerts.showReviewAlert();
+        compare(presenter.state.alert.title, "Review the Application");
+        presenter.hideAlert(-1);
+        compare(ModuleAlerts.calls, ["doReviewLater"], "closing the review prompt means later");
+        ModuleAlerts.showVPNRatingAlert();
+        compare(presenter.state.showVPNRating, true);
+        presenter.hideVPNRating();
+        compare(presenter.state.showVPNRating, false);
+    }
+
+    function test_notificationsBecomeAlerts() {
+        ModuleNotifications.notificationAvailable("n1", "News", "Read it", ["Open", "Close"],
+                                                  ["https://127.0.0.1/news", "close"]);
+        ModuleNotifications.notificationAvailable("n1", "News", "Read it", ["Open", "Close"],
+                                                  ["https://127.0.0.1/news", "close"]);
+        ModuleNotifications.notificationAvailable("n2", "More", "Again", ["Close"], ["close"]);
+        compare(presenter.state.alert.title, "News");
+        presenter.hideAlert(0);
+        compare(ModuleFeatures.calls, ["doOpenBrowser"]);
+        compare(ModuleFeatures.argumentsOf(0), ["https://127.0.0.1/news"]);
+        compare(presenter.state.alert.title, "More", "the repeated offer of n1 was not queued twice");
+        presenter.hideAlert(-1);
+        compare(presenter.state.alert, null);
+        compare(ModuleNotifications.calls, ["doCheckForNotifications", "doHideNotification", "doHideNotification"]);
+        compare(ModuleNotifications.argumentsOf(1), ["n1"]);
+        compare(ModuleNotifications.argumentsOf(2), ["n2"]);
+    }
+
+    function test_accountNavigation() {
+        presenter.showHomeScreen();
+        presenter.accountClicked();
+        compare(view.screens.slice(1), ["Home:right", "Account:left"]);
+        presenter.hideAccountScreen();
+        compare(view.screens[3], "Home:right", "back to the screen Account covered");
+        presenter.hideAccountScreen();
+        compare(view.screens[4], "Home:right", "with none remembered, Home");
+
+        const log = [];
+        view.current = { accountClicked() { log.push("screen"); } };
+        presenter.accountClicked();
+        compare(log, ["screen"], "a screen with its own account handling gets the click");
+    }
+
+    function test_errorsGoToTheErrorBar() {
+        presenter.showError("Network is unreachable");
+        compare(view.errors, ["Network is unreachable"]);
+    }
+
+    function test_deactivationUnwatches() {
+        presenter.deactivate();
+        ModuleAlerts.showReviewAlert();
+        ModuleNotifications.notificationAvailable("n1", "News", "", [], []);
+        compare(presenter.state.alert, null);
+        presenter.activate(view);
+    }
+}

@@ -1,0 +1,234 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/Application" as Application
+
+// The shell in a real window: navigation, the error bar, the alert dialog and every screen view.
+Item {
+    id: host
+    width: 360
+    height: 640
+
+TestCase {
+    id: test
+    name: "Shell"
+    when: windowShown
+
+    property var shell: null
+
+    Component {
+        id: shellComponent
+        Application.Shell {
+            width: 360
+            height: 640
+            natives: ({
+                ModuleFeatures: ModuleFeatures, ModuleProvider: ModuleProvider, ModuleAccount: ModuleAccount,
+                ModuleVPN: ModuleVPN, ModuleConfigurations: ModuleConfigurations,
+                ModuleVPNStatistics: ModuleVPNStatistics, ModuleSettings: ModuleSettings,
+                ModuleVPNEvents: ModuleVPNEvents, ModuleBanner: ModuleBanner,
+                ModuleNotifications: ModuleNotifications, ModuleAlerts: ModuleAlerts,
+                ModulePlatformLinks: ModulePlatformLinks,
+            })
+        }
+    }
+
+    function init() {
+        ModuleProvider.isRegistered = true;
+        ModuleProvider.isEnabled = true;
+        ModuleAccount.isRegistered = true;
+        ModuleConfigurations.selected = undefined;
+        shell = shellComponent.createObject(host);
+        shell.activate();
+    }
+
+    function cleanup() {
+        shell.deactivate();
+        shell.destroy();
+        wait(0);
+    }
+
+    function test_splashGoesHomeAfterASecond() {
+        compare(shell.currentName, "Splash");
+        verify(Qt.colorEqual(shell.backgroundColor, "#3DA1F9"));
+        tryCompare(shell, "currentName", "Home", 3000);
+        compare(ModuleProvider.calls, [], "a registered installation with an account sends nothing");
+    }
+
+    function test_actionButtonNeedsAConfiguration() {
+        tryCompare(shell, "currentName", "Home", 3000);
+        const button = findChild(shell.current, "actionButton");
+        compare(button.visible, false);
+        ModuleConfigurations.selected = { uid: "z", name: "Zurich", country: "CH", is_paid: false, tags_count: 0,
+            tag_0: {}, tag_1: {}, tag_2: {}, tag_3: {}, tag_4: {} };
+        compare(button.visible, true);
+        tryCompare(shell.current, "x", 0);
+        wait(350);
+        mouseClick(button);
+        compare(ModuleVPN.calls, ["connectToVPN"]);
+        ModuleVPN.clearCalls();
+    }
+
+    function test_everyScreenLoads_data() {
+        return ["Startup", "Login", "Register", "Recover", "Home", "Configurations", "Account", "Logs", "About"]
+            .map(name => ({ tag: name, name: name }));
+    }
+
+    function test_everyScreenLoads(data) {
+        shell.showScreen(data.name, "right");
+        compare(shell.currentName, data.name);
+        compare(shell.current.presenter.name, data.name);
+        verify(shell.current.presenter.view === shell.current, "the screen's presenter is active");
+        tryCompare(shell.current, "x", 0);
+        const family = ["Account", "Logs", "About"].indexOf(data.name) >= 0;
+        compare(shell.current.z, family ? 1 : 0);
+        wait(350);
+        compare(shell.children.length > 0, true);
+    }
+
+    function type(text) {
+        for (const character of text) {
+            keyClick(character);
+        }
+    }
+
+    // The forms work from the keyboard alone: Tab moves through the fields, Enter submits.
+    function test_keyboardForms_data() {
+        return [
+            { tag: "login", screen: "Login", keys: ["user@example.org", Qt.Key_Tab, "secret", Qt.Key_Return],
+              call: "doLogin", args: ["", "user@example.org", "", "secret"] },
+            { tag: "register", screen: "Register",
+              keys: ["new@example.org", Qt.Key_Tab, "secret", Qt.Key_Tab, "FRIEND", Qt.Key_Enter],
+              call: "doRegister", args: ["", "new@example.org", "secret", "FRIEND"] },
+            { tag: "recover", screen: "Recover", keys: ["user@example.org", Qt.Key_Return],
+              call: "doRecoveryPassword", args: ["user@example.org"] },
+        ];
+    }
+
+    function test_keyboardForms(data) {
+        ModuleAccount.isRegistered = false;
+        ModuleAccount.clearCalls();
+        shell.showScreen(data.screen, "right");
+        tryCompare(shell.current, "x", 0);
+        for (const key of data.keys) {
+            if (typeof key === "string") {
+                type(key);
+            } else {
+                keyClick(key);
+            }
+        }
+        compare(ModuleAccount.calls, [data.call]);
+        compare(ModuleAccount.argumentsOf(0), data.args);
+        compare(shell.current.presenter.state.loading, true);
+        ModuleAccount.loginOrRegistrationFailed("stop");
+        ModuleAccount.passwordRecoveryFailed("stop");
+    }
+
+    function test_accountFamilyNavigation() {
+        shell.presenter.showHomeScreen();
+        wait(350);
+        shell.presenter.accountClicked();
+        compare(shell.currentName, "Account");
+        verify(Qt.colorEqual(shell.backgroundColor, "#3DA1F9"), "the account family keeps the window colour");
+        wait(350);
+        shell.presenter.accountClicked();
+        compare(shell.currentName, "Home", "the account button closes Account");
+        wait(350);
+        shell.presenter.showAccountScreen();
+        shell.current.presenter.showLogs();
+        compare(shell.currentName, "Logs");
+        wait(350);
+        shell.current.presenter.back();
+        compare(shell.currentName, "Account");
+    }
+
+    ListModel {
+        id: events
+        ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }
+        ListElement { uid: "2"; time: "10:00:02"; title: "Connected to Zurich"; is_error: false; is_important: true }
+        ListElement { uid: "3"; time: "10:30:00"; title: "Connection lost"; is_error: true; is_important: false }
+    }
+
+    function test_logsShowTheEvents() {
+        ModuleVPNEvents.vpnEvents = events;
+        shell.showScreen("Logs", "left");
+        const list = findChild(shell.current, "eventsList");
+        compare(list.count, 3);
+        const markers = [0, 1, 2].map(index => findChild(list.itemAtIndex(index), "marker").visible);
+        compare(markers, [false, true, true], "errors and important events carry a marker");
+    }
+
+    function test_configurationsCentreTheSelection() {
+        const list = [];
+        for (let index = 0; index < 30; ++index) {
+            list.push({ uid: "c" + index, name: "Server " + index, country: "CH", is_paid: false, tags_count: 0 });
+        }
+        ModuleConfigurations.configurations = list;
+        ModuleConfigurations.selected = list[24];
+        shell.showScreen("Configurations", "right");
+        const view = findChild(shell.current, "configurationsList");
+        tryCompare(view, "currentIndex", 24);
+        const item = view.itemAtIndex(24);
+        verify(item !== null);
+        const middle = item.y + item.height / 2 - view.contentY;
+        verify(Math.abs(middle - view.height / 2) < item.height, "the selected entry is in the middle");
+        tryCompare(shell.current, "x", 0);
+        wait(350);
+        mouseClick(item);
+        compare(ModuleConfigurations.calls, ["doSelect"]);
+        compare(ModuleConfigurations.argumentsOf(0), ["c24"]);
+        ModuleConfigurations.clearCalls();
+        ModuleConfigurations.configurations = [];
+    }
+
+    function test_errorBar() {
+        const bar = findChild(shell, "errorBar");
+        const timer = findChild(bar, "hideTimer");
+        compare(timer.interval, 3000);
+        shell.showError("Network is unreachable");
+        compare(bar.text, "Network is unreachable");
+        verify(timer.running);
+        tryCompare(bar, "y", shell.height - bar.height);
+        shell.showError("Another error");
+        compare(bar.text, "Another error");
+        verify(timer.running);
+        mouseClick(bar, 10, 10);
+        compare(bar.shown, false);
+        verify(!timer.running);
+    }
+
+    function test_alertDialogAndOutsideClicks() {
+        const dialog = findChild(shell, "alertDialog");
+        shell.presenter.showAlert("Forced", "Upgrade now", ["UPGRADE"], [() => {}], true, null);
+        tryCompare(dialog, "opacity", 1);
+        mouseClick(dialog, 5, 5);
+        compare(shell.viewState.alert.title, "Forced", "a modal alert stays");
+        shell.presenter.hideAlert(0);
+        shell.presenter.showAlert("Note", "Something", ["OK"], ["close"], false, "close");
+        mouseClick(dialog, 5, 5);
+        compare(shell.viewState.alert, null);
+        tryCompare(dialog, "visible", false);
+    }
+
+    function test_ratingOverlayResetsWhenShown() {
+        ModuleAlerts.showVPNRatingAlert();
+        compare(shell.viewState.showVPNRating, true);
+        const rating = findChild(shell, "rating");
+        verify(rating.visible);
+        rating.presenter.thumbsUp();
+        rating.presenter.close();
+        compare(shell.viewState.showVPNRating, false);
+        ModuleAlerts.showVPNRatingAlert();
+        compare(rating.presenter.state.thumbsUpSelected, false);
+        rating.presenter.close();
+    }
+
+    function test_trayIsRecreated() {
+        shell.recreateTray();
+        const first = shell.tray;
+        verify(first.presenter.view === first);
+        shell.recreateTray();
+        verify(shell.tray !== first);
+        verify(shell.tray.presenter.view === shell.tray);
+        compare(String(shell.tray.icon.source), "qrc:/icons/ico-status-linux-red.png");
+    }
+}
+}
