@@ -1,0 +1,126 @@
+#include "vpn/DaemonVPNLayer.h"
+
+#include "core/SettingsManager.h"
+#include "ipc/DaemonConnection.h"
+
+DaemonVPNLayer::DaemonVPNLayer(DaemonConnection* daemonConnection, SettingsManager* settingsManager, QObject* parent)
+    : BaseVPNLayer(parent)
+    , m_daemonConnection(daemonConnection)
+    , m_settingsManager(settingsManager)
+{
+    connect(daemonConnection, &DaemonConnection::connectedChanged, this, &DaemonVPNLayer::onConnectedChanged);
+    connect(daemonConnection, &DaemonConnection::applicationError, this, &DaemonVPNLayer::onApplicationError);
+    connect(daemonConnection, &DaemonConnection::applicationState, this, &BaseVPNLayer::applicationState);
+    connect(daemonConnection, &DaemonConnection::vpnConnected, this, &DaemonVPNLayer::onVPNConnected);
+    connect(daemonConnection, &DaemonConnection::vpnDisconnecting, this, &DaemonVPNLayer::onVPNDisconnecting);
+    connect(daemonConnection, &DaemonConnection::vpnDisconnected, this, &DaemonVPNLayer::onVPNDisconnected);
+    connect(daemonConnection, &DaemonConnection::vpnError, this, &BaseVPNLayer::vpnError);
+    connect(daemonConnection, &DaemonConnection::vpnMessage, this, &BaseVPNLayer::vpnMessage);
+    connect(daemonConnection, &DaemonConnection::vpnStatistics, this, &BaseVPNLayer::vpnStatistics);
+    connect(settingsManager, &SettingsManager::settingsModelChanged, this, &DaemonVPNLayer::onVPNKillSwitchChanged);
+    if (daemonConnection->isConnected()) {
+        m_status = Idle;
+    }
+}
+
+QString DaemonVPNLayer::getUid() const
+{
+    return m_currentConnection ? m_currentConnection->getUid() : QString();
+}
+
+QString DaemonVPNLayer::getName() const
+{
+    return m_currentConnection ? m_currentConnection->getName() : QString();
+}
+
+void DaemonVPNLayer::connectToVPN(const AccountModel& account, const ConfigurationModel& configuration)
+{
+    if (m_status == Unknown) {
+        emit applicationError(tr("Cannot connect to the local service"));
+        return;
+    }
+    if (m_status != Idle) {
+        emit applicationError(tr("Already connected to VPN"));
+        return;
+    }
+    std::optional<OpenVPNConfigurationModel> description = OpenVPNConfigurationModel::create(configuration, account);
+    if (!description) {
+        emit applicationError(tr("Configuration requires subscription"));
+        return;
+    }
+    m_currentConnection = std::move(description);
+    emit vpnMessage(tr("Connecting to %1").arg(getName()));
+    setStatus(Connecting);
+    m_daemonConnection->sendConnect(*m_currentConnection);
+    onVPNKillSwitchChanged();
+}
+
+void DaemonVPNLayer::disconnectFromVPN()
+{
+    if (m_status == Unknown) {
+        emit applicationError(tr("Cannot connect to the local service"));
+        return;
+    }
+    if (m_status == Idle) {
+        return;
+    }
+    setStatus(m_status == Connecting ? Cancelling : Disconnecting);
+    m_daemonConnection->sendDisconnect();
+}
+
+void DaemonVPNLayer::onConnectedChanged(bool connected)
+{
+    setStatus(connected ? Idle : Unknown);
+}
+
+void DaemonVPNLayer::onApplicationError(const QString& error)
+{
+    setStatus(m_daemonConnection->isConnected() ? Idle : Unknown);
+    emit applicationError(error);
+}
+
+void DaemonVPNLayer::onVPNConnected()
+{
+    emit applicationState(tr("Connected to %1").arg(getName()));
+    setStatus(Connected);
+}
+
+void DaemonVPNLayer::onVPNDisconnecting()
+{
+    if (m_status == Cancelling || m_status == Disconnecting || m_status == Idle) {
+        return;
+    }
+    emit vpnMessage(tr("Disconnecting from %1").arg(getName()));
+    setStatus(Disconnecting);
+}
+
+void DaemonVPNLayer::onVPNDisconnected()
+{
+    if (m_status == Cancelling) {
+        emit applicationState(tr("Cancelled connecting to %1").arg(getName()));
+    } else {
+        emit applicationState(tr("Disconnected from %1").arg(getName()));
+    }
+    setStatus(Idle);
+}
+
+void DaemonVPNLayer::onVPNKillSwitchChanged()
+{
+    if (!m_currentConnection) {
+        return;
+    }
+    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
+    if (settings && settings->getVpnKillSwitch()) {
+        m_daemonConnection->sendEnableVPNKillSwitch();
+    } else {
+        m_daemonConnection->sendDisableVPNKillSwitch();
+    }
+}
+
+void DaemonVPNLayer::setStatus(Status status)
+{
+    if (status != m_status) {
+        m_status = status;
+        emit statusChanged(status);
+    }
+}
