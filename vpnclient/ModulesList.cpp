@@ -1,11 +1,13 @@
 #include "ModulesList.h"
 
+#include "ClientImpl.h"
 #include "core/SettingsManager.h"
 #include "modules/BaseApplicationModule.h"
 
-ModulesList::ModulesList(SettingsManager* settingsManager, QObject* parent)
+ModulesList::ModulesList(SettingsManager* settingsManager, ClientImpl* client, QObject* parent)
     : QObject(parent)
     , m_settingsManager(settingsManager)
+    , m_client(client)
 {
 }
 
@@ -38,6 +40,11 @@ void ModulesList::onApplicationStarted()
         = connect(m_settingsManager, &SettingsManager::providerModelChanged, this, &ModulesList::onProviderChanged);
     forEachModule(Direction::Forward, &BaseApplicationModule::onApplicationStarted);
     onProviderChanged();
+    if (m_client) {
+        m_connectedConnection = connect(m_client, &ClientImpl::vpnConnected, this, &ModulesList::onVPNConnected);
+        m_disconnectedConnection
+            = connect(m_client, &ClientImpl::vpnDisconnected, this, &ModulesList::onVPNDisconnected);
+    }
 }
 
 void ModulesList::onApplicationFinished()
@@ -45,6 +52,8 @@ void ModulesList::onApplicationFinished()
     forEachModule(Direction::Backward, &BaseApplicationModule::onApplicationFinished);
     disconnect(m_providerConnection);
     disconnect(m_accountConnection);
+    disconnect(m_connectedConnection);
+    disconnect(m_disconnectedConnection);
 }
 
 void ModulesList::onProviderChanged()
@@ -72,4 +81,14 @@ void ModulesList::onAccountChanged()
     } else {
         forEachModule(Direction::Backward, &BaseApplicationModule::onUserLoggedOut);
     }
+}
+
+void ModulesList::onVPNConnected()
+{
+    forEachModule(Direction::Forward, &BaseApplicationModule::onVPNConnected);
+}
+
+void ModulesList::onVPNDisconnected()
+{
+    forEachModule(Direction::Backward, &BaseApplicationModule::onVPNDisconnected);
 }

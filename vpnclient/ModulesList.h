@@ -10,6 +10,7 @@
 #include <vector>
 
 class BaseApplicationModule;
+class ClientImpl;
 class SettingsManager;
 
 // The application modules under their QML names, in registration order, and the application-wide
@@ -23,7 +24,7 @@ public:
     enum class Direction { Forward, Backward };
     using Callback = std::function<void(const QByteArray& name, BaseApplicationModule* module)>;
 
-    ModulesList(SettingsManager* settingsManager, QObject* parent);
+    ModulesList(SettingsManager* settingsManager, ClientImpl* client, QObject* parent);
 
     // Modules stay owned by their parent; a module registered twice is called twice per event.
     void registerModule(const QByteArray& name, BaseApplicationModule* module);
@@ -35,13 +36,18 @@ public:
 private slots:
     void onProviderChanged();
     void onAccountChanged();
+    void onVPNConnected();
+    void onVPNDisconnected();
 
 private:
     void forEachModule(Direction direction, void (BaseApplicationModule::*hook)()) const;
 
     std::vector<std::pair<QByteArray, BaseApplicationModule*>> m_modules;
     SettingsManager* m_settingsManager;
+    ClientImpl* m_client;
     std::optional<bool> m_lastLoginState;
     QMetaObject::Connection m_providerConnection;
     QMetaObject::Connection m_accountConnection;
+    QMetaObject::Connection m_connectedConnection;
+    QMetaObject::Connection m_disconnectedConnection;
 };

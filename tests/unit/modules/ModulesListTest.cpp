@@ -41,7 +41,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         settings = std::make_unique<SettingsManager>();
-        registry = std::make_unique<ModulesList>(settings.get(), nullptr);
+        registry = std::make_unique<ModulesList>(settings.get(), nullptr, nullptr);
         for (const char* name : { "A", "B", "C" }) {
             modules.push_back(std::make_unique<RecordingModule>(QString::fromLatin1(name), &journal, settings.get()));
             registry->registerModule(QByteArray("Module") + name, modules.back().get());
