@@ -112,13 +112,18 @@ void Application::quitOnTerminationSignals()
 
 int Application::run()
 {
+    return run(QUrl(rootViewUrl));
+}
+
+int Application::run(const QUrl& rootView)
+{
     QQmlApplicationEngine engine;
     m_modulesList->enumModules(
         ModulesList::Direction::Forward, [&engine](const QByteArray& name, BaseApplicationModule* module) {
             engine.rootContext()->setContextProperty(QString::fromLatin1(name), module);
         });
     qmlRegisterType<RootWindow>(qmlModuleUri, 1, 0, "RootWindow");
-    engine.load(QUrl(rootViewUrl));
+    engine.load(rootView);
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }

@@ -5,6 +5,7 @@
 
 class ModulesList;
 class QTranslator;
+class QUrl;
 
 // The client process: translations, layout direction, every long-lived object of the client, and
 // the event loop around the QML interface.
@@ -22,6 +23,8 @@ public:
     // Loads the root view, starts the modules, runs the event loop and finishes the modules;
     // -1 when the root view yields no object.
     int run();
+    // The same with another root view (tools and tests load their own).
+    int run(const QUrl& rootView);
 
     ModulesList* modulesList() const { return m_modulesList; }
 
