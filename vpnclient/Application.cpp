@@ -1,19 +1,43 @@
 #include "Application.h"
 
 #include "ApplicationLayout.h"
+#include "BaseRootWindow.h"
+#include "ClientImpl.h"
+#include "ModulesList.h"
+#include "RootWindow.h"
 #include "core/LoggerManager.h"
-#include "ipc/ApplicationController.h"
+#include "core/SettingsManager.h"
+#include "core/UnixSignalWatcher.h"
+#include "models/EventsListModel.h"
+#include "modules/AccountModule.h"
+#include "modules/AlertsModule.h"
+#include "modules/BannerModule.h"
+#include "modules/ConfigurationsModule.h"
+#include "modules/FeaturesModule.h"
+#include "modules/NotificationsModule.h"
+#include "modules/PlatformLinksModule.h"
+#include "modules/ProviderModule.h"
+#include "modules/SettingsModule.h"
+#include "modules/VPNEventsModule.h"
+#include "modules/VPNModule.h"
+#include "modules/VPNStatisticsModule.h"
+#include "network/NetworkManager.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QTranslator>
-#include <QWindow>
+
+#include <csignal>
+
+const char* const Application::qmlModuleUri = "com.torvanesolutions.vpnclient";
+const QString Application::rootViewUrl = QStringLiteral("qrc:/qml/Application/View.qml");
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     for (int i = 0; i < argc; ++i) {
         if (qstrcmp(argv[i], "--tray") == 0) {
-            m_startMinimized = true;
+            BaseRootWindow::setStartMinimized();
         }
     }
 
@@ -24,8 +48,8 @@ Application::Application(int& argc, char** argv)
     installTranslator(locale, QStringLiteral("vpnlibrary"));
     setLayoutDirection(ApplicationLayout::directionFor(locale));
 
-    m_applicationController = new ApplicationController(QString(), this);
-    connect(m_applicationController, &ApplicationController::showWindowReceived, this, &Application::raiseRootWindow);
+    createModules();
+    quitOnTerminationSignals();
 }
 
 Application::~Application()
@@ -51,22 +75,60 @@ void Application::installTranslator(const QLocale& locale, const QString& name)
     }
 }
 
+void Application::createModules()
+{
+    auto* network = new NetworkManager(this);
+    auto* settings = new SettingsManager(this);
+    auto* events = new EventsListModel(this);
+
+    auto* client = new ClientImpl(QString(), network, settings, events, this);
+
+    m_modulesList = new ModulesList(settings, client, this);
+    m_modulesList->registerModule("ModuleFeatures", new FeaturesModule(network, settings, this));
+    m_modulesList->registerModule("ModuleProvider", new ProviderModule(network, settings, this));
+    m_modulesList->registerModule("ModuleAccount", new AccountModule(network, settings, events, this));
+    m_modulesList->registerModule("ModuleVPN", new VPNModule(network, settings, client, this));
+    auto* configurations = new ConfigurationsModule(network, settings, this);
+    m_modulesList->registerModule("ModuleConfigurations", configurations);
+    m_modulesList->registerModule("ModuleVPNStatistics", new VPNStatisticsModule(network, settings, this));
+    m_modulesList->registerModule("ModuleSettings", new SettingsModule(network, settings, this));
+    m_modulesList->registerModule("ModuleVPNEvents", new VPNEventsModule(network, settings, events, this));
+    m_modulesList->registerModule("ModuleBanner", new BannerModule(network, settings, this));
+    m_modulesList->registerModule("ModuleNotifications", new NotificationsModule(network, settings, this));
+    m_modulesList->registerModule("ModuleAlerts", new AlertsModule(network, settings, client, configurations, this));
+    m_modulesList->registerModule("ModulePlatformLinks", new PlatformLinksModule(network, settings, this));
+}
+
+void Application::quitOnTerminationSignals()
+{
+    // A session that ends sends SIGTERM (a terminal SIGHUP or SIGINT): leave through the event
+    // loop, so that the settings are written and the instance socket is removed.
+    auto* watcher = new UnixSignalWatcher({ SIGTERM, SIGINT, SIGHUP }, this);
+    connect(watcher, &UnixSignalWatcher::signalReceived, this, [](int number) {
+        LoggerManager::instance()->logApplicationState(QStringLiteral("Signal %1 received, quitting").arg(number));
+        QCoreApplication::quit();
+    });
+}
+
 int Application::run()
 {
+    return run(QUrl(rootViewUrl));
+}
+
+int Application::run(const QUrl& rootView)
+{
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Application/View.qml")));
+    m_modulesList->enumModules(
+        ModulesList::Direction::Forward, [&engine](const QByteArray& name, BaseApplicationModule* module) {
+            engine.rootContext()->setContextProperty(QString::fromLatin1(name), module);
+        });
+    qmlRegisterType<RootWindow>(qmlModuleUri, 1, 0, "RootWindow");
+    engine.load(rootView);
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }
-    m_rootWindow = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
-    return exec();
-}
-
-void Application::raiseRootWindow()
-{
-    if (m_rootWindow) {
-        m_rootWindow->showNormal();
-        m_rootWindow->raise();
-        m_rootWindow->requestActivate();
-    }
+    m_modulesList->onApplicationStarted();
+    const int result = exec();
+    m_modulesList->onApplicationFinished();
+    return result;
 }

@@ -2,39 +2,39 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QPointer>
 
-class ApplicationController;
+class ModulesList;
 class QTranslator;
-class QWindow;
+class QUrl;
 
-// The client process: translations, layout direction and the event loop around the QML interface.
+// The client process: translations, layout direction, every long-lived object of the client, and
+// the event loop around the QML interface.
 class Application : public QApplication {
     Q_OBJECT
 
 public:
+    // The QML module under which the root window's type is registered.
+    static const char* const qmlModuleUri;
+    static const QString rootViewUrl;
+
     Application(int& argc, char** argv);
     ~Application() override;
 
+    // Loads the root view, starts the modules, runs the event loop and finishes the modules;
+    // -1 when the root view yields no object.
     int run();
+    // The same with another root view (tools and tests load their own).
+    int run(const QUrl& rootView);
 
-    bool isStartMinimized() const { return m_startMinimized; }
-
-    // The server end of the instance command channel: second launches ask for the window, tray
-    // probes report the tray. The root window listens to its signals.
-    ApplicationController* applicationController() const { return m_applicationController; }
+    ModulesList* modulesList() const { return m_modulesList; }
 
     // Loads the catalogue of `name` for `locale` from the resources, falling back to ":/<name>.qm".
     static bool loadCatalogue(QTranslator& translator, const QLocale& locale, const QString& name);
 
-public slots:
-    // Shows the root window normally, raises and activates it, if there is one yet.
-    void raiseRootWindow();
-
 private:
     void installTranslator(const QLocale& locale, const QString& name);
+    void createModules();
+    void quitOnTerminationSignals();
 
-    bool m_startMinimized = false;
-    ApplicationController* m_applicationController = nullptr;
-    QPointer<QWindow> m_rootWindow;
+    ModulesList* m_modulesList = nullptr;
 };

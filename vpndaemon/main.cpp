@@ -2,10 +2,10 @@
 #include "DaemonOptions.h"
 #include "DaemonService.h"
 #include "SimulatedVPNEngine.h"
-#include "UnixSignalWatcher.h"
 
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
+#include "core/UnixSignalWatcher.h"
 #include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonEndpoint.h"
 #include "ipc/LocalSocketFile.h"

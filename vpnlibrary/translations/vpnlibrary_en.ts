@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AccountRequestVPNLayer</name>
+    <message>
+        <source>Cancelled connecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verifying account</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BaseAccountRequest</name>
     <message>
         <source>Cannot validate the account</source>
@@ -19,6 +30,13 @@
     <name>ConnectRequest</name>
     <message>
         <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectRequestVPNLayer</name>
+    <message>
+        <source>Cancelled connecting to %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -57,9 +75,51 @@
     </message>
 </context>
 <context>
+    <name>DaemonVPNLayer</name>
+    <message>
+        <source>Cannot connect to the local service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Already connected to VPN</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configuration requires subscription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnecting from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled connecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnected from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NetworkRequest</name>
     <message>
         <source>Cannot parse server response</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProviderStatusVPNLayer</name>
+    <message>
+        <source>Not authorized to connect to VPN service</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AccountRequestVPNLayer</name>
+    <message>
+        <source>Cancelled connecting to %1</source>
+        <translation>Подключение к %1 отменено</translation>
+    </message>
+    <message>
+        <source>Verifying account</source>
+        <translation>Проверка учётной записи</translation>
+    </message>
+</context>
+<context>
     <name>BaseAccountRequest</name>
     <message>
         <source>Cannot validate the account</source>
@@ -20,6 +31,13 @@
     <message>
         <source>Cannot parse server response</source>
         <translation>Не удалось разобрать ответ сервера</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectRequestVPNLayer</name>
+    <message>
+        <source>Cancelled connecting to %1</source>
+        <translation>Подключение к %1 отменено</translation>
     </message>
 </context>
 <context>
@@ -57,10 +75,52 @@
     </message>
 </context>
 <context>
+    <name>DaemonVPNLayer</name>
+    <message>
+        <source>Cannot connect to the local service</source>
+        <translation>Не удалось подключиться к локальной службе</translation>
+    </message>
+    <message>
+        <source>Already connected to VPN</source>
+        <translation>VPN уже подключён</translation>
+    </message>
+    <message>
+        <source>Configuration requires subscription</source>
+        <translation>Для этой конфигурации нужна подписка</translation>
+    </message>
+    <message>
+        <source>Connecting to %1</source>
+        <translation>Подключение к %1</translation>
+    </message>
+    <message>
+        <source>Connected to %1</source>
+        <translation>Подключено к %1</translation>
+    </message>
+    <message>
+        <source>Disconnecting from %1</source>
+        <translation>Отключение от %1</translation>
+    </message>
+    <message>
+        <source>Cancelled connecting to %1</source>
+        <translation>Подключение к %1 отменено</translation>
+    </message>
+    <message>
+        <source>Disconnected from %1</source>
+        <translation>Отключено от %1</translation>
+    </message>
+</context>
+<context>
     <name>NetworkRequest</name>
     <message>
         <source>Cannot parse server response</source>
         <translation>Не удалось разобрать ответ сервера</translation>
+    </message>
+</context>
+<context>
+    <name>ProviderStatusVPNLayer</name>
+    <message>
+        <source>Not authorized to connect to VPN service</source>
+        <translation>Нет прав на подключение к службе VPN</translation>
     </message>
 </context>
 <context>

@@ -1,14 +1,41 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
+import Qt.labs.platform 1.1 as Platform
+import com.torvanesolutions.vpnclient 1.0
 
-Window {
+RootWindow {
     id: root
 
-    width: 380
-    height: 640
-    visible: true
+    fixedWidth: 360
+    fixedHeight: 640
+    visible: false
     title: qsTr("Lumenharbor")
     color: "#0f1b2d"
+
+    property var trayIcon: null
+
+    Component.onCompleted: {
+        if (!startMinimized) {
+            forceActivateWindow()
+        }
+    }
+
+    onShowTrayIcon: {
+        if (trayIcon) {
+            trayIcon.destroy()
+        }
+        trayIcon = trayIconComponent.createObject(root)
+    }
+
+    Component {
+        id: trayIconComponent
+
+        Platform.SystemTrayIcon {
+            visible: true
+            icon.source: "qrc:/common-icon.png"
+            tooltip: qsTr("Lumenharbor")
+            onActivated: root.forceActivateWindow()
+        }
+    }
 
     Image {
         id: logo

@@ -1,4 +1,4 @@
-#include "UnixSignalWatcher.h"
+#include "core/UnixSignalWatcher.h"
 
 #include <QSocketNotifier>
 

@@ -1,0 +1,109 @@
+// The translation catalogues as the client installs them.
+#include "Application.h"
+#include "core/SettingsManager.h"
+#include "models/ProviderModel.h"
+#include "modules/FeaturesModule.h"
+
+#include "TemporarySettings.h"
+#include "TestPaths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Installs one catalogue for the lifetime of the object.
+class InstalledCatalogue {
+public:
+    InstalledCatalogue(QLocale::Language language, const QString& name)
+    {
+        m_loaded = Application::loadCatalogue(m_translator, QLocale(language), name);
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+struct Message {
+    QString source;
+    QString translation;
+    bool unfinished = false;
+};
+
+std::vector<Message> readCatalogue(const QString& path)
+{
+    std::vector<Message> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+            messages.push_back({ xml.readElementText(), {}, false });
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !messages.empty()) {
+            messages.back().unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            messages.back().translation = xml.readElementText();
+        } else if (xml.isStartElement() && xml.name() != QLatin1String("TS") && xml.name() != QLatin1String("context")
+            && xml.name() != QLatin1String("message")) {
+            xml.skipCurrentElement();
+        } else {
+            xml.readNext();
+        }
+    }
+    return messages;
+}
+
+} // namespace
+
+TEST(CatalogueTest, EnglishCatalogueFillsVersionAndLegalLinks)
+{
+    TemporarySettings home;
+    SettingsManager settings;
+    InstalledCatalogue english(QLocale::English, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(english.isLoaded());
+    FeaturesModule features(nullptr, &settings, nullptr);
+    EXPECT_TRUE(features.getInfoScreenText().startsWith(QStringLiteral("Version %1\n").arg(ProviderModel::version)))
+        << features.getInfoScreenText().toStdString();
+    const QString html = features.getHtmlLinksDuringRegistration();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://lumenharbor.com/tos\">Terms of Service</a>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://lumenharbor.com/privacy\">Privacy Policy</a>")));
+}
+
+TEST(CatalogueTest, RussianCatalogueTranslatesTheModules)
+{
+    TemporarySettings home;
+    SettingsManager settings;
+    InstalledCatalogue russian(QLocale::Russian, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(russian.isLoaded());
+    FeaturesModule features(nullptr, &settings, nullptr);
+    EXPECT_TRUE(features.getInfoScreenText().startsWith(QStringLiteral("Версия %1").arg(ProviderModel::version)));
+    EXPECT_EQ(features.getHtmlLinksDuringRegistration().count(QStringLiteral("<a href=")), 2);
+}
+
+// Every text of the Russian catalogues is translated, not copied (product names aside).
+TEST(CatalogueTest, RussianCataloguesAreComplete)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (const char* path : { "vpnclient/translations/vpnclient_ru.ts", "vpnlibrary/translations/vpnlibrary_ru.ts" }) {
+        const std::vector<Message> messages
+            = readCatalogue(TestPaths::sourceDir() + QLatin1Char('/') + QLatin1String(path));
+        ASSERT_FALSE(messages.empty()) << path;
+        for (const Message& message : messages) {
+            if (message.source == QLatin1String("Lumenharbor")) {
+                continue;
+            }
+            EXPECT_FALSE(message.unfinished) << path << ": " << message.source.toStdString();
+            EXPECT_TRUE(message.translation.contains(cyrillic)) << path << ": " << message.source.toStdString();
+        }
+    }
+}

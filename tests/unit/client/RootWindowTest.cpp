@@ -1,0 +1,103 @@
+// The root window on an X server: the locked size, the hand-over from a second launch and the
+// tray probe cycle with the real client program as the probe.
+#include "RootWindow.h"
+#include "ipc/ApplicationController.h"
+
+#include "TestPaths.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The probe is the client program: the test executable itself must not be started as one.
+class ProbedRootWindow : public RootWindow {
+protected:
+    QString trayProbeProgram() const override { return TestPaths::program(QStringLiteral("lumenharbor")); }
+};
+
+QTimer* retryTimer(QObject& window)
+{
+    return window.findChild<QTimer*>(QStringLiteral("trayProbeTimer"));
+}
+
+bool waitForRetryTimer(QObject& window)
+{
+    for (int i = 0; i < 150 && !retryTimer(window); ++i) {
+        QSignalSpy never(&window, &QObject::objectNameChanged);
+        never.wait(100);
+    }
+    return retryTimer(window) != nullptr;
+}
+
+} // namespace
+
+TEST(RootWindowTest, FixedSizeIsSetOnceAndLocks)
+{
+    ProbedRootWindow window;
+    QSignalSpy width(&window, &BaseRootWindow::fixedWidthChanged);
+    QSignalSpy height(&window, &BaseRootWindow::fixedHeightChanged);
+    window.setFixedWidth(360);
+    window.setFixedWidth(360);
+    window.setFixedHeight(640);
+    EXPECT_EQ(width.count(), 1);
+    EXPECT_EQ(width.at(0).at(0).toInt(), 360);
+    EXPECT_EQ(height.count(), 1);
+    EXPECT_EQ(window.minimumWidth(), 360);
+    EXPECT_EQ(window.maximumWidth(), 360);
+    EXPECT_EQ(window.minimumHeight(), 640);
+    EXPECT_EQ(window.maximumHeight(), 640);
+    EXPECT_EQ(window.width(), 360);
+    EXPECT_EQ(window.flags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+    EXPECT_EQ(window.title(), QStringLiteral("Lumenharbor"));
+}
+
+TEST(RootWindowTest, SecondLaunchShowsTheHiddenWindow)
+{
+    ProbedRootWindow window;
+    window.setFixedWidth(360);
+    window.setFixedHeight(640);
+    ASSERT_FALSE(window.isVisible());
+    QSignalSpy exposed(&window, &QWindow::visibleChanged);
+    // What a second launch sends; it waits for the window's channel to take it.
+    ApplicationController::fireShowWindow(QString());
+    ASSERT_TRUE(exposed.count() > 0 || exposed.wait(5000));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.visibility(), QWindow::Windowed);
+}
+
+TEST(RootWindowTest, WithoutTrayProbesAgainEveryFiveSeconds)
+{
+    ProbedRootWindow window;
+    QSignalSpy tray(&window, &BaseRootWindow::showTrayIcon);
+    // The first probe runs 100 ms after construction; bare Xvfb has no tray.
+    ASSERT_TRUE(waitForRetryTimer(window));
+    QTimer* timer = retryTimer(window);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5000);
+    EXPECT_EQ(tray.count(), 0);
+
+    // Its timeout probes again, which arms the next wait.
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "deleteLater"));
+    QSignalSpy gone(timer, &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(5000));
+    ASSERT_TRUE(waitForRetryTimer(window));
+    EXPECT_EQ(tray.count(), 0);
+}
+
+TEST(RootWindowTest, TrayAnswerReachesQml)
+{
+    QProcess trayer;
+    trayer.start(QStringLiteral("trayer"), QStringList());
+    ASSERT_TRUE(trayer.waitForStarted());
+    ProbedRootWindow window;
+    QSignalSpy tray(&window, &BaseRootWindow::showTrayIcon);
+    EXPECT_TRUE(tray.wait(15000));
+    EXPECT_EQ(retryTimer(window), nullptr);
+    trayer.terminate();
+    trayer.waitForFinished();
+}

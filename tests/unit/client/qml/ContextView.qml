@@ -1,0 +1,18 @@
+import QtQuick 2.15
+import com.torvanesolutions.vpnclient 1.0
+
+// Reports which modules the root view sees while it is being created, then quits.
+RootWindow {
+    readonly property var seen: [
+        typeof ModuleFeatures, typeof ModuleProvider, typeof ModuleAccount, typeof ModuleVPN,
+        typeof ModuleConfigurations, typeof ModuleVPNStatistics, typeof ModuleSettings,
+        typeof ModuleVPNEvents, typeof ModuleBanner, typeof ModuleNotifications, typeof ModuleAlerts,
+        typeof ModulePlatformLinks
+    ]
+
+    Component.onCompleted: {
+        console.log("modules seen: " + seen.join(","))
+        console.log("window fixed size: " + fixedWidth + "x" + fixedHeight + " minimized " + startMinimized)
+        Qt.exit(7)
+    }
+}

@@ -1,0 +1,86 @@
+#include "BaseRootWindow.h"
+
+#include "ipc/ApplicationController.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QProcess>
+#include <QTimer>
+
+bool BaseRootWindow::s_startMinimized = false;
+
+BaseRootWindow::BaseRootWindow(QWindow* parent)
+    : QQuickWindow(parent)
+    , m_controller(new ApplicationController(QString(), this))
+{
+    setIcon(QIcon(QStringLiteral(":/common-icon.png")));
+    connect(m_controller, &ApplicationController::showWindowReceived, this, &BaseRootWindow::forceActivateWindow);
+    connect(m_controller, &ApplicationController::systemTrayIconAvailableReceived, this, &BaseRootWindow::showTrayIcon);
+    connect(m_controller, &ApplicationController::systemTrayIconUnavailableReceived, this,
+        &BaseRootWindow::waitAndTestTrayIcon);
+    QTimer::singleShot(firstTrayProbeDelay, this, &BaseRootWindow::testTrayIcon);
+}
+
+void BaseRootWindow::setStartMinimized()
+{
+    s_startMinimized = true;
+}
+
+bool BaseRootWindow::getStartMinimized()
+{
+    return s_startMinimized;
+}
+
+void BaseRootWindow::setFixedWidth(int width)
+{
+    if (width == m_fixedWidth) {
+        return;
+    }
+    m_fixedWidth = width;
+    setWidth(width);
+    setMinimumWidth(width);
+    setMaximumWidth(width);
+    emit fixedWidthChanged(width);
+}
+
+void BaseRootWindow::setFixedHeight(int height)
+{
+    if (height == m_fixedHeight) {
+        return;
+    }
+    m_fixedHeight = height;
+    setHeight(height);
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    emit fixedHeightChanged(height);
+}
+
+void BaseRootWindow::forceActivateWindow()
+{
+    showNormal();
+    raise();
+    requestActivate();
+    requestUpdate();
+}
+
+QString BaseRootWindow::trayProbeProgram() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+void BaseRootWindow::testTrayIcon()
+{
+    // The probe answers over the instance channel; one that cannot start simply never answers.
+    QProcess::startDetached(trayProbeProgram(), { QStringLiteral("--test-tray-icon") });
+}
+
+void BaseRootWindow::waitAndTestTrayIcon()
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("trayProbeTimer"));
+    timer->setSingleShot(true);
+    timer->setInterval(trayProbeRetryDelay);
+    connect(timer, &QTimer::timeout, this, &BaseRootWindow::testTrayIcon);
+    connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start();
+}

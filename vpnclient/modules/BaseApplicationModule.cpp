@@ -1,0 +1,33 @@
+#include "modules/BaseApplicationModule.h"
+
+BaseApplicationModule::BaseApplicationModule(
+    NetworkManager* networkManager, SettingsManager* settingsManager, QObject* parent)
+    : QObject(parent)
+    , m_networkManager(networkManager)
+    , m_settingsManager(settingsManager)
+{
+}
+
+void BaseApplicationModule::onApplicationStarted()
+{
+}
+
+void BaseApplicationModule::onApplicationFinished()
+{
+}
+
+void BaseApplicationModule::onUserLoggedIn()
+{
+}
+
+void BaseApplicationModule::onUserLoggedOut()
+{
+}
+
+void BaseApplicationModule::onVPNConnected()
+{
+}
+
+void BaseApplicationModule::onVPNDisconnected()
+{
+}
