@@ -2,8 +2,12 @@
 
 #include "vpn/OpenVPNConfigurationModel.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,19 +59,7 @@ std::optional<QString> filtered(const QString& text, QString* refusal = nullptr)
 } // namespace
 
 // Every line a service template or the client's configuration builder can produce.
-class AllowedLineTest : public ::testing::TestWithParam<const char*> { };
-
-TEST_P(AllowedLineTest, IsKeptAsWritten)
-{
-    const QString line = QString::fromUtf8(GetParam());
-    QString refusal;
-    const auto result = filtered(minimal + line + QLatin1Char('\n'), &refusal);
-    ASSERT_TRUE(result.has_value()) << refusal.toStdString();
-    EXPECT_EQ(result->toStdString(), (minimal + line + QLatin1Char('\n')).toStdString());
-}
-
-INSTANTIATE_TEST_SUITE_P(TemplateLines, AllowedLineTest,
-    ::testing::Values("client", "pull", "tls-client", "dev tun", "dev tun0", "dev tap", "dev-type tun", "proto udp",
+const char* const allowedLines[] = {"client", "pull", "tls-client", "dev tun", "dev tun0", "dev tap", "dev-type tun", "proto udp",
         "proto tcp-client", "proto udp6", "remote vpn.example.org", "remote vpn.example.org 443 tcp-client",
         "remote 2001:db8::1 1194 udp6", "remote-random", "port 1194", "rport 443", "nobind", "float",
         "resolv-retry infinite", "resolv-retry 60", "connect-retry 5 300", "connect-retry-max 3",
@@ -87,7 +79,20 @@ INSTANTIATE_TEST_SUITE_P(TemplateLines, AllowedLineTest,
         "mssfix 1450 mtu", "mtu-disc yes", "txqueuelen 1000", "redirect-gateway def1 bypass-dhcp",
         "redirect-gateway ipv6 !ipv4", "block-ipv6", "route-metric 10", "route-delay 2", "route-nopull",
         "pull-filter ignore route-ipv6", "pull-filter ignore \"ifconfig-ipv6 \"", "dhcp-option DNS 10.8.0.1",
-        "dhcp-option DOMAIN example.org", "verb 0", "verb 11", "mute 20"));
+        "dhcp-option DOMAIN example.org", "verb 0", "verb 11", "mute 20"};
+
+class AllowedLineTest : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(AllowedLineTest, IsKeptAsWritten)
+{
+    const QString line = QString::fromUtf8(GetParam());
+    QString refusal;
+    const auto result = filtered(minimal + line + QLatin1Char('\n'), &refusal);
+    ASSERT_TRUE(result.has_value()) << refusal.toStdString();
+    EXPECT_EQ(result->toStdString(), (minimal + line + QLatin1Char('\n')).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(TemplateLines, AllowedLineTest, ::testing::ValuesIn(allowedLines));
 
 struct RebuildCase {
     const char* name;
@@ -415,4 +420,44 @@ TEST(OpenVPNDirectiveFilterTest, RefusalNeverRepeatsKeyText)
     EXPECT_FALSE(filtered(minimal + QStringLiteral("up /bin/sh\n"), &refusal).has_value());
     EXPECT_TRUE(refusal.contains(QStringLiteral("\"up\""))) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(QStringLiteral("line 3"))) << refusal.toStdString();
+}
+
+// openvpn itself reads what the filter writes for every allowed line: an independent check that
+// the list names directives and parameters that openvpn takes. openvpn parses the whole
+// configuration before it shows its digests and exits.
+TEST(OpenVPNDirectiveFilterTest, OpenVPNReadsEveryAllowedLine)
+{
+    const QString openvpn = QStandardPaths::findExecutable(QStringLiteral("openvpn"),
+        { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
+    if (openvpn.isEmpty()) {
+        GTEST_SKIP() << "openvpn is not installed";
+    }
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const auto openvpnAccepts = [&](const QString& configuration) {
+        QFile file(directory.filePath(QStringLiteral("client.conf")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configuration.toUtf8()) < 0) {
+            return false;
+        }
+        file.close();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(openvpn, { QStringLiteral("--config"), file.fileName(), QStringLiteral("--show-digests") });
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    // The check can fail: openvpn refuses what it does not know.
+    EXPECT_FALSE(openvpnAccepts(minimal + QStringLiteral("unknown-directive 1\n")));
+
+    QStringList lines;
+    for (const char* line : allowedLines) {
+        lines.append(QString::fromUtf8(line));
+    }
+    lines.append(QStringLiteral("verify-x509-name a\\ \\\"b\\\\c\" name"));
+    for (const QString& line : qAsConst(lines)) {
+        SCOPED_TRACE(line.toStdString());
+        const auto result = filtered(minimal + line + QLatin1Char('\n'));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(openvpnAccepts(*result + block(QStringLiteral("ca"), certificate)));
+    }
 }
