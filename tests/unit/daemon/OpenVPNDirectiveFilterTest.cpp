@@ -455,32 +455,54 @@ TEST(OpenVPNDirectiveFilterTest, RefusalNeverRepeatsKeyText)
     EXPECT_TRUE(refusal.contains(QStringLiteral("line 3"))) << refusal.toStdString();
 }
 
-// openvpn itself reads what the filter writes for every allowed line: an independent check that
-// the list names directives and parameters that openvpn takes. openvpn parses the whole
+// Runs openvpn on configuration texts, as far as reading them: openvpn parses the whole
 // configuration before it shows its digests and exits.
-TEST(OpenVPNDirectiveFilterTest, OpenVPNReadsEveryAllowedLine)
-{
-    const QString openvpn = QStandardPaths::findExecutable(QStringLiteral("openvpn"),
-        { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") });
-    if (openvpn.isEmpty()) {
-        GTEST_SKIP() << "openvpn is not installed";
+class OpenVPNReader {
+public:
+    OpenVPNReader()
+        : m_program(QStandardPaths::findExecutable(QStringLiteral("openvpn"),
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") }))
+    {
     }
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const auto openvpnAccepts = [&](const QString& configuration) {
-        QFile file(directory.filePath(QStringLiteral("client.conf")));
+
+    bool isAvailable() const { return !m_program.isEmpty() && m_directory.isValid(); }
+
+    // openvpn's output, or std::nullopt when it does not take the text.
+    std::optional<QString> read(const QString& configuration) const
+    {
+        QFile file(m_directory.filePath(QStringLiteral("client.conf")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configuration.toUtf8()) < 0) {
-            return false;
+            return std::nullopt;
         }
         file.close();
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(openvpn, { QStringLiteral("--config"), file.fileName(), QStringLiteral("--show-digests") });
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    };
+        process.start(m_program, { QStringLiteral("--config"), file.fileName(), QStringLiteral("--show-digests") });
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+            return std::nullopt;
+        }
+        const QString output = QString::fromUtf8(process.readAll());
+        if (process.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return output;
+    }
+
+private:
+    QString m_program;
+    QTemporaryDir m_directory;
+};
+
+// openvpn itself reads what the filter writes for every allowed line: an independent check that
+// the list names directives and parameters that openvpn takes.
+TEST(OpenVPNDirectiveFilterTest, OpenVPNReadsEveryAllowedLine)
+{
+    const OpenVPNReader openvpn;
+    if (!openvpn.isAvailable()) {
+        GTEST_SKIP() << "openvpn is not installed";
+    }
     // The check can fail: openvpn refuses what it does not know.
-    EXPECT_FALSE(openvpnAccepts(minimal + QStringLiteral("unknown-directive 1\n")));
+    EXPECT_FALSE(openvpn.read(minimal + QStringLiteral("unknown-directive 1\n")).has_value());
 
     QStringList lines;
     for (const char* line : allowedLines) {
@@ -491,6 +513,41 @@ TEST(OpenVPNDirectiveFilterTest, OpenVPNReadsEveryAllowedLine)
         SCOPED_TRACE(line.toStdString());
         const auto result = filtered(minimal + line + QLatin1Char('\n'));
         ASSERT_TRUE(result.has_value());
-        EXPECT_TRUE(openvpnAccepts(*result + block(QStringLiteral("ca"), certificate)));
+        EXPECT_TRUE(openvpn.read(*result + block(QStringLiteral("ca"), certificate)).has_value());
+    }
+}
+
+// Where an inline block ends decides what is data and what is a directive: the filter must see
+// every line that openvpn reads as a directive. Each text holds the line "marker-directive",
+// which openvpn knows nothing of: openvpn takes the text exactly when the line is data.
+TEST(OpenVPNDirectiveFilterTest, FindsTheEndOfABlockWhereOpenVPNDoes)
+{
+    const OpenVPNReader openvpn;
+    if (!openvpn.isAvailable()) {
+        GTEST_SKIP() << "openvpn is not installed";
+    }
+    const QString marker = QStringLiteral("marker-directive\n");
+    const QString longLine = QString(255, QLatin1Char('A'));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        { "ClosingTagAfterText", "<ca>\n" + certificate + "x </ca>\n" + marker + "</ca>\n" },
+        { "LongerTag", "<ca>\n" + certificate + "</cab>\n" + marker + "</ca>\n" },
+        { "OtherTag", "<ca>\n" + certificate + "</cert>\n" + marker + "</ca>\n" },
+        { "IndentedClosingTag", "<ca>\n" + certificate + " \t</ca>\n" + marker },
+        { "TextAfterTheClosingTag", "<ca>\n" + certificate + "</ca>trailing\n" + marker },
+        { "CarriageReturns", "<ca>\r\n" + certificate + "</ca>\r\n" + marker },
+        { "NestedOpeningTag", "<ca>\n<key>\n" + certificate + "</ca>\n" + marker },
+        { "ClosingTagAfterALongLine", "<ca>\n" + certificate + longLine + "</ca>\n" + marker + "</ca>\n" },
+        { "ClosingTagInALongLine", "<ca>\n" + certificate + longLine.left(200) + "</ca>\n" + marker + "</ca>\n" },
+        { "LongCommentLine", "# " + longLine + marker },
+        { "QuotedOpeningTag", "\"<ca>\"\n" + certificate + marker + "</ca>\n" },
+    };
+    for (const auto& row : cases) {
+        const QString text = minimal + row.text;
+        SCOPED_TRACE(std::string(row.name) + ": " + text.toStdString());
+        QString refusal;
+        EXPECT_EQ(filtered(text, &refusal).has_value(), openvpn.read(text).has_value()) << refusal.toStdString();
     }
 }
