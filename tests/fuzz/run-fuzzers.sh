@@ -24,9 +24,13 @@ for target in "${targets[@]}"; do
     corpus="$dir/fuzz/corpus/$target"
     mkdir -p "$corpus"
     seeds="$root/tests/fuzz/corpus/$target"
+    options=()
+    if [ -f "$root/tests/fuzz/$target.dict" ]; then
+        options+=(-dict="$root/tests/fuzz/$target.dict")
+    fi
     echo "== $target for ${share}s"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$dir/fuzz/$target" -max_total_time="$share" -print_final_stats=1 \
+        "$dir/fuzz/$target" -max_total_time="$share" -print_final_stats=1 ${options[@]+"${options[@]}"} \
         -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" || status=1
 done
 exit $status
