@@ -21,7 +21,7 @@ class SettingsManager;
 // daemon's traffic and connected time to the stored statistics.
 class ClientImpl : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString configurationName READ getConfigurationName)
+    Q_PROPERTY(QString configurationName READ getConfigurationName NOTIFY statusChanged)
     Q_PROPERTY(Status status READ getStatus NOTIFY statusChanged)
     Q_PROPERTY(bool disabled READ isDisabled NOTIFY disabledChanged)
     Q_PROPERTY(QString connectedTime READ getConnectedTime NOTIFY connectedTimeChanged)

@@ -1,0 +1,219 @@
+// The daemon layer over a real daemon connection to a scripted daemon, which sends exactly the
+// notifications a test names and records the commands it receives.
+#include "LayerRecorder.h"
+
+#include "../ipc/ScriptedDaemon.h"
+
+#include "core/SettingsManager.h"
+#include "ipc/DaemonConnection.h"
+#include "ipc/DaemonEndpoint.h"
+#include "models/ProviderModel.h"
+#include "vpn/DaemonVPNLayer.h"
+#include "vpn/OpenVPNConfigurationModel.h"
+
+#include "SampleRecords.h"
+#include "TemporarySettings.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using Status = BaseVPNLayer::Status;
+
+QString statusLine(Status status)
+{
+    return LayerRecorder::statusLine(status);
+}
+
+class DaemonVPNLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temporarySettings.isValid());
+        ASSERT_TRUE(daemon->isListening());
+        QObject::connect(daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(),
+            [this](const QVariantMap& command) { commands << command.value(QStringLiteral("command")).toString(); });
+        ASSERT_TRUE(OpenVPNConfigurationModel::create(entry, account).has_value());
+    }
+
+    // Waits for the client and makes it ready.
+    void ready()
+    {
+        ASSERT_TRUE(daemon->waitForClient());
+        notify(
+            DaemonEndpoint::notificationReady, { { DaemonEndpoint::notificationVersionKey, ProviderModel::version } });
+        ASSERT_TRUE(QTest::qWaitFor([this] { return layer.getStatus() == BaseVPNLayer::Idle; }, 5000));
+    }
+    void notify(const QString& type, QVariantMap keys = {})
+    {
+        keys.insert(DaemonEndpoint::notificationVPNUidKey, entry.getUid());
+        daemon->sendNotification(type, keys);
+    }
+    // The commands, once the daemon has read `count` of them.
+    QStringList received(int count)
+    {
+        static_cast<void>(QTest::qWaitFor([this, count] { return commands.size() >= count; }, 5000));
+        return commands;
+    }
+    void connectAndConfirm()
+    {
+        layer.connectToVPN(account, entry);
+        notify(DaemonEndpoint::notificationVPNConnected);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return layer.getStatus() == BaseVPNLayer::Connected; }, 5000));
+    }
+
+    const QString suffix = uniqueNameSuffix();
+    const AccountModel account = SampleRecords::onlineAccount();
+    const ConfigurationModel entry = SampleRecords::openVPNConfiguration(QStringLiteral("de-1"));
+    TemporarySettings temporarySettings;
+    SettingsManager settings;
+    std::unique_ptr<ScriptedDaemon> daemon = std::make_unique<ScriptedDaemon>(suffix);
+    QStringList commands;
+    DaemonConnection connection { suffix, ::geteuid(), nullptr };
+    DaemonVPNLayer layer { &connection, &settings, nullptr };
+};
+
+TEST_F(DaemonVPNLayerTest, ConnectFollowsTheDaemonToConnectedAndBack)
+{
+    EXPECT_EQ(layer.getStatus(), BaseVPNLayer::Unknown);
+    EXPECT_EQ(layer.getUid(), QString());
+    ready();
+    LayerRecorder recorder(layer);
+
+    layer.connectToVPN(account, entry);
+    EXPECT_EQ(layer.getUid(), QStringLiteral("de-1"));
+    EXPECT_EQ(layer.getName(), QStringLiteral("Server de-1"));
+    // The kill switch follows the setting (none stored: off) right after the connect.
+    EXPECT_EQ(received(2), QStringList({ "VPN_CONNECT", "VPN_DISABLE_KILL_SWITCH" }));
+    notify(DaemonEndpoint::notificationVPNConnecting);
+    notify(DaemonEndpoint::notificationVPNConnected);
+    ASSERT_TRUE(recorder.waitFor(statusLine(Status::Connected)));
+
+    layer.disconnectFromVPN();
+    notify(DaemonEndpoint::notificationVPNDisconnecting);
+    notify(DaemonEndpoint::notificationVPNDisconnected);
+    ASSERT_TRUE(recorder.waitFor(statusLine(Status::Idle)));
+    EXPECT_EQ(recorder.lines(),
+        QStringList({ "message: Connecting to Server de-1", statusLine(Status::Connecting),
+            "state: Connected to Server de-1", statusLine(Status::Connected), statusLine(Status::Disconnecting),
+            "state: Disconnected from Server de-1", statusLine(Status::Idle) }));
+    EXPECT_EQ(received(3), QStringList({ "VPN_CONNECT", "VPN_DISABLE_KILL_SWITCH", "VPN_DISCONNECT" }));
+}
+
+TEST_F(DaemonVPNLayerTest, DaemonSideDisconnectIsAnnouncedOnce)
+{
+    ready();
+    connectAndConfirm();
+    LayerRecorder recorder(layer);
+    notify(DaemonEndpoint::notificationVPNDisconnecting);
+    notify(DaemonEndpoint::notificationVPNDisconnecting);
+    notify(DaemonEndpoint::notificationVPNError,
+        { { DaemonEndpoint::notificationErrorKey, QStringLiteral("TLS failed") },
+            { DaemonEndpoint::notificationIsAuthErrorKey, false } });
+    notify(DaemonEndpoint::notificationVPNDisconnected);
+    ASSERT_TRUE(recorder.waitFor(statusLine(Status::Idle)));
+    EXPECT_EQ(recorder.lines(),
+        QStringList({ "message: Disconnecting from Server de-1", statusLine(Status::Disconnecting),
+            "vpn error: TLS failed", "state: Disconnected from Server de-1", statusLine(Status::Idle) }));
+}
+
+TEST_F(DaemonVPNLayerTest, DisconnectWhileConnectingIsACancellation)
+{
+    ready();
+    LayerRecorder recorder(layer);
+    layer.connectToVPN(account, entry);
+    layer.disconnectFromVPN();
+    // The daemon's own disconnecting notice changes nothing while cancelling.
+    notify(DaemonEndpoint::notificationVPNDisconnecting);
+    notify(DaemonEndpoint::notificationVPNDisconnected);
+    ASSERT_TRUE(recorder.waitFor(statusLine(Status::Idle)));
+    EXPECT_EQ(recorder.lines(),
+        QStringList({ "message: Connecting to Server de-1", statusLine(Status::Connecting),
+            statusLine(Status::Cancelling), "state: Cancelled connecting to Server de-1", statusLine(Status::Idle) }));
+}
+
+TEST_F(DaemonVPNLayerTest, KillSwitchFollowsTheSettingOnlyAfterAConnect)
+{
+    ready();
+    settings.storeSettingsModel(SettingsModel::create(std::nullopt, std::nullopt, true, std::nullopt));
+    layer.disconnectFromVPN(); // idle: nothing; also a marker that nothing else was sent
+    EXPECT_EQ(received(0), QStringList());
+
+    connectAndConfirm();
+    settings.storeSettingsModel(SettingsModel::create(std::nullopt, std::nullopt, false, std::nullopt));
+    settings.storeSettingsModel(SettingsModel::create(std::nullopt, std::nullopt, true, std::nullopt));
+    EXPECT_EQ(received(4),
+        QStringList({ "VPN_CONNECT", "VPN_ENABLE_KILL_SWITCH", "VPN_DISABLE_KILL_SWITCH", "VPN_ENABLE_KILL_SWITCH" }));
+}
+
+// Connects that the layer refuses without sending anything.
+struct RefusalCase {
+    const char* name;
+    bool ready;
+    bool connectedFirst;
+    bool ikev2;
+    QString error;
+};
+
+class DaemonVPNLayerRefusalTest : public DaemonVPNLayerTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(DaemonVPNLayerRefusalTest, NothingIsSent)
+{
+    const RefusalCase& c = GetParam();
+    if (c.ready) {
+        ready();
+    }
+    if (c.connectedFirst) {
+        connectAndConfirm();
+    }
+    const int sentBefore = received(c.connectedFirst ? 2 : 0).size();
+    const Status statusBefore = layer.getStatus();
+    LayerRecorder recorder(layer);
+
+    layer.connectToVPN(account,
+        c.ikev2 ? SampleRecords::ikev2Configuration(QStringLiteral("nl-1"))
+                : SampleRecords::openVPNConfiguration(QStringLiteral("de-2")));
+    EXPECT_EQ(recorder.lines(), QStringList({ QStringLiteral("error: ") + c.error }));
+    EXPECT_EQ(layer.getStatus(), statusBefore);
+    if (c.ready) {
+        // The login command marks the end of what the daemon has been sent.
+        connection.sendLogin();
+        EXPECT_EQ(received(sentBefore + 1).mid(sentBefore), QStringList({ "VPN_LOGIN" }));
+    } else {
+        ready();
+        QTest::qWait(100);
+        EXPECT_TRUE(commands.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DaemonVPNLayerRefusalTest,
+    ::testing::Values(RefusalCase { "BeforeReady", false, false, false, "Cannot connect to the local service" },
+        RefusalCase { "AlreadyConnected", true, true, false, "Already connected to VPN" },
+        RefusalCase { "IKEv2Entry", true, false, true, "Configuration requires subscription" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DaemonVPNLayerTest, DaemonGoingAwayLeavesTheLayerUnknown)
+{
+    ready();
+    connectAndConfirm();
+    LayerRecorder recorder(layer);
+    daemon.reset();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("error: The local service closed the connection")));
+    // The status goes first; every error of the connection follows it unchanged.
+    ASSERT_FALSE(recorder.lines().isEmpty());
+    EXPECT_EQ(recorder.lines().first(), statusLine(Status::Unknown));
+    for (const QString& line : recorder.lines().mid(1)) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("error: "))) << line.toStdString();
+    }
+    EXPECT_EQ(layer.getStatus(), BaseVPNLayer::Unknown);
+
+    recorder.clear();
+    layer.disconnectFromVPN();
+    EXPECT_EQ(recorder.lines(), QStringList({ "error: Cannot connect to the local service" }));
+}
+
+} // namespace
