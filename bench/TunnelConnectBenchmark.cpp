@@ -51,7 +51,41 @@ void stopProcess(QProcess& process)
     }
 }
 
-void BM_RawOpenVPN(benchmark::State& state)
+// One connect of the bare program: start to "Initialization Sequence Completed", in seconds; a
+// negative value when it did not connect.
+double rawConnect(const QString& configuration)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<QProcess> openvpn
+        = lab->startInClient(QStringLiteral("/usr/sbin/openvpn"), { QStringLiteral("--config"), configuration });
+    QByteArray output;
+    const bool connected = waitForOutput(*openvpn, output, "Initialization Sequence Completed", 20000);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    stopProcess(*openvpn);
+    return connected ? seconds : -1;
+}
+
+// One connect through the daemon: VPN_CONNECT sent to VPN_CONNECTED received, in seconds.
+double daemonConnect(DaemonConnection& connection, const OpenVPNConfigurationModel& configuration)
+{
+    QSignalSpy connected(&connection, &DaemonConnection::vpnConnected);
+    QSignalSpy disconnected(&connection, &DaemonConnection::vpnDisconnected);
+    QElapsedTimer timer;
+    timer.start();
+    connection.sendConnect(configuration);
+    if (!connected.wait(20000)) {
+        return -1;
+    }
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    connection.sendDisconnect();
+    disconnected.wait(15000);
+    return seconds;
+}
+
+// The two alternate, so that the load of a shared machine falls on both alike. The iteration time
+// is the daemon's; the counters give both means and the difference.
+void BM_ConnectTime(benchmark::State& state)
 {
     // The bare program reads the credentials from a file in the lab's root-only directory.
     const QDir dir(lab->directory());
@@ -59,36 +93,16 @@ void BM_RawOpenVPN(benchmark::State& state)
     credentials.open(QIODevice::WriteOnly);
     credentials.write((TunnelLab::username + QLatin1Char('\n') + TunnelLab::password + QLatin1Char('\n')).toUtf8());
     credentials.close();
-    QFile configuration(dir.filePath(QStringLiteral("bench-client.conf")));
-    configuration.open(QIODevice::WriteOnly);
-    configuration.write(
+    QFile rawConfiguration(dir.filePath(QStringLiteral("bench-client.conf")));
+    rawConfiguration.open(QIODevice::WriteOnly);
+    rawConfiguration.write(
         (lab->clientConfiguration() + QStringLiteral("auth-user-pass %1\n").arg(credentials.fileName())).toUtf8());
-    configuration.close();
+    rawConfiguration.close();
 
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        std::unique_ptr<QProcess> openvpn = lab->startInClient(
-            QStringLiteral("/usr/sbin/openvpn"), { QStringLiteral("--config"), configuration.fileName() });
-        QByteArray output;
-        if (!waitForOutput(*openvpn, output, "Initialization Sequence Completed", 20000)) {
-            state.SkipWithError("openvpn did not connect");
-            stopProcess(*openvpn);
-            break;
-        }
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        stopProcess(*openvpn);
-    }
-    QFile::remove(credentials.fileName());
-}
-
-void BM_DaemonConnect(benchmark::State& state)
-{
     const QString suffix = QStringLiteral(".bench-%1").arg(QCoreApplication::applicationPid());
     std::unique_ptr<QProcess> daemon = lab->startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
         { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--run-directory"),
-            QDir(lab->directory()).filePath(QStringLiteral("bench-run")), QStringLiteral("--resolv-conf"),
-            lab->clientResolverFile() });
+            dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--resolv-conf"), lab->clientResolverFile() });
     QByteArray output;
     if (!waitForOutput(*daemon, output, "Started with the OpenVPN engine", 15000)) {
         state.SkipWithError("lumenharbord did not start");
@@ -103,25 +117,30 @@ void BM_DaemonConnect(benchmark::State& state)
     const auto configuration = OpenVPNConfigurationModel::create(QStringLiteral("bench"), QStringLiteral("Bench"),
         lab->clientConfiguration(), TunnelLab::username, TunnelLab::password);
 
+    double rawTotal = 0;
+    double daemonTotal = 0;
     for (auto _ : state) {
-        QSignalSpy connected(&connection, &DaemonConnection::vpnConnected);
-        QSignalSpy disconnected(&connection, &DaemonConnection::vpnDisconnected);
-        QElapsedTimer timer;
-        timer.start();
-        connection.sendConnect(*configuration);
-        if (!connected.wait(20000)) {
-            state.SkipWithError("the daemon did not connect");
+        const double raw = rawConnect(rawConfiguration.fileName());
+        const double throughDaemon = daemonConnect(connection, *configuration);
+        if (raw < 0 || throughDaemon < 0) {
+            state.SkipWithError(raw < 0 ? "openvpn did not connect" : "the daemon did not connect");
             break;
         }
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        connection.sendDisconnect();
-        disconnected.wait(15000);
+        rawTotal += raw;
+        daemonTotal += throughDaemon;
+        state.SetIterationTime(throughDaemon);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    if (runs > 0) {
+        state.counters["raw_openvpn_ms"] = rawTotal * 1000 / runs;
+        state.counters["daemon_ms"] = daemonTotal * 1000 / runs;
+        state.counters["added_ms"] = (daemonTotal - rawTotal) * 1000 / runs;
     }
     stopProcess(*daemon);
+    QFile::remove(credentials.fileName());
 }
 
-BENCHMARK(BM_RawOpenVPN)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DaemonConnect)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectTime)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -381,9 +381,14 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     if (m_state == State::Disconnecting || m_state == State::Idle) {
         return;
     }
-    emit message(m_uid,
-        state.description.isEmpty() ? tr("OpenVPN: %1").arg(state.name)
-                                    : tr("OpenVPN: %1 (%2)").arg(state.name, state.description));
+    const QString stateMessage = state.description.isEmpty()
+        ? tr("OpenVPN: %1").arg(state.name)
+        : tr("OpenVPN: %1 (%2)").arg(state.name, state.description);
+    // Every frame costs two key derivations: the one for CONNECTED follows VPN_CONNECTED instead of
+    // delaying it.
+    if (state.name != QLatin1String("CONNECTED")) {
+        emit message(m_uid, stateMessage);
+    }
     if (state.name == QLatin1String("RECONNECTING")) {
         m_pushedDNS = {};
         return;
@@ -392,6 +397,7 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         return;
     }
     if (state.description != QLatin1String("SUCCESS")) {
+        emit message(m_uid, stateMessage);
         m_errorReported = true;
         emit error(m_uid, tr("The tunnel could not be set up completely"), false);
         startStopping();
@@ -437,6 +443,7 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         log(QStringLiteral("Tunnel for %1 is up on %2, server %3").arg(m_uid, m_interface, state.remoteAddress));
         emit connected(m_uid);
     }
+    emit message(m_uid, stateMessage);
 }
 
 void OpenVPNEngine::onByteCount(quint64 received, quint64 sent)
