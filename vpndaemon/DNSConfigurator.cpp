@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -75,9 +78,63 @@ bool writeInPlace(const QString& path, const QByteArray& content)
 
 } // namespace
 
-DNSConfigurator::DNSConfigurator(QString resolverFile)
+DNSConfigurator::DNSConfigurator(QString resolverFile, QString stateFile)
     : m_resolverFile(std::move(resolverFile))
+    , m_stateFile(std::move(stateFile))
 {
+}
+
+QString DNSConfigurator::resolverPath() const
+{
+    return m_resolverFile.isEmpty() ? defaultResolverFile : m_resolverFile;
+}
+
+void DNSConfigurator::saveState() const
+{
+    if (m_stateFile.isEmpty()) {
+        return;
+    }
+    static const char* const names[] = { "none", "resolved", "resolvconf", "file" };
+    const QJsonObject state {
+        { QStringLiteral("mechanism"), QString::fromLatin1(names[static_cast<int>(m_applied)]) },
+        { QStringLiteral("interface"), m_interfaceName },
+        { QStringLiteral("file"), resolverPath() },
+        { QStringLiteral("previous"), QString::fromLatin1(m_previousContent.toBase64()) },
+        { QStringLiteral("written"), QString::fromLatin1(m_writtenContent.toBase64()) },
+    };
+    QSaveFile file(m_stateFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
+}
+
+QString DNSConfigurator::recover()
+{
+    if (m_stateFile.isEmpty() || m_applied != Mechanism::None) {
+        return {};
+    }
+    QFile file(m_stateFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QString mechanism = state.value(QStringLiteral("mechanism")).toString();
+    m_interfaceName = state.value(QStringLiteral("interface")).toString();
+    m_previousContent = QByteArray::fromBase64(state.value(QStringLiteral("previous")).toString().toLatin1());
+    m_writtenContent = QByteArray::fromBase64(state.value(QStringLiteral("written")).toString().toLatin1());
+    if (mechanism == QLatin1String("resolved")) {
+        m_applied = Mechanism::Resolved;
+    } else if (mechanism == QLatin1String("resolvconf")) {
+        m_applied = Mechanism::Resolvconf;
+    } else if (mechanism == QLatin1String("file") && state.value(QStringLiteral("file")).toString() == resolverPath()) {
+        m_applied = Mechanism::File;
+    }
+    const QString done = restore();
+    QFile::remove(m_stateFile);
+    return done.isEmpty() ? QString() : QStringLiteral("left by an earlier run: %1").arg(done);
 }
 
 DNSConfigurator::~DNSConfigurator()
@@ -143,6 +200,7 @@ std::optional<QString> DNSConfigurator::apply(
             return fail(QStringLiteral("systemd-resolved did not take the resolvers for %1").arg(interfaceName));
         }
         m_applied = Mechanism::Resolved;
+        saveState();
         return QStringLiteral("systemd-resolved on %1: %2").arg(interfaceName, summary);
     }
     case Mechanism::Resolvconf:
@@ -151,13 +209,14 @@ std::optional<QString> DNSConfigurator::apply(
             return fail(QStringLiteral("resolvconf did not take the resolvers for %1").arg(interfaceName));
         }
         m_applied = Mechanism::Resolvconf;
+        saveState();
         return QStringLiteral("resolvconf entry %1.openvpn: %2").arg(interfaceName, summary);
     case Mechanism::File:
     case Mechanism::None:
         break;
     }
 
-    const QString path = m_resolverFile.isEmpty() ? defaultResolverFile : m_resolverFile;
+    const QString path = resolverPath();
     const std::optional<QByteArray> previous = readFile(path);
     if (!previous) {
         return fail(QStringLiteral("%1 cannot be read").arg(path));
@@ -170,6 +229,7 @@ std::optional<QString> DNSConfigurator::apply(
     m_previousContent = *previous;
     m_writtenContent = text;
     m_applied = Mechanism::File;
+    saveState();
     return QStringLiteral("%1: %2").arg(path, summary);
 }
 
@@ -177,6 +237,9 @@ QString DNSConfigurator::restore()
 {
     const Mechanism applied = m_applied;
     m_applied = Mechanism::None;
+    if (applied != Mechanism::None && !m_stateFile.isEmpty()) {
+        QFile::remove(m_stateFile);
+    }
     switch (applied) {
     case Mechanism::None:
         return {};
@@ -189,7 +252,7 @@ QString DNSConfigurator::restore()
     case Mechanism::File:
         break;
     }
-    const QString path = m_resolverFile.isEmpty() ? defaultResolverFile : m_resolverFile;
+    const QString path = resolverPath();
     // Someone else (a DHCP client, the user) rewrote the file meanwhile: theirs is newer than ours.
     if (readFile(path) != std::optional<QByteArray>(m_writtenContent)) {
         return QStringLiteral("%1 changed by someone else meanwhile; left as it is").arg(path);

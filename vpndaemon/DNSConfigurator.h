@@ -11,12 +11,15 @@
 // there before. Where systemd-resolved runs, the resolvers are set on the tunnel's link (and leave
 // with it); otherwise Debian's resolvconf takes them as the tunnel's interface entry when it is
 // installed; otherwise the resolver file itself is rewritten in place and its earlier content
-// written back afterwards. Only programs and files the daemon names are used.
+// written back afterwards. Only programs and files the daemon names are used. What was done is also
+// written to a state file, so that a daemon that did not stop cleanly can undo it when it starts
+// again.
 class DNSConfigurator {
 public:
     // `resolverFile` given: always use that file (a namespace's own file in tests, say); empty:
-    // choose as described above, with /etc/resolv.conf as the file.
-    explicit DNSConfigurator(QString resolverFile = {});
+    // choose as described above, with /etc/resolv.conf as the file. `stateFile` (optional) lies in
+    // a directory only root can write to.
+    explicit DNSConfigurator(QString resolverFile = {}, QString stateFile = {});
     ~DNSConfigurator();
     DNSConfigurator(const DNSConfigurator&) = delete;
     DNSConfigurator& operator=(const DNSConfigurator&) = delete;
@@ -26,6 +29,9 @@ public:
     std::optional<QString> apply(const QString& interfaceName, const DNSSettings& settings, QString* problem);
     // Undoes the last apply, if any; a description for the log (empty when there was nothing).
     QString restore();
+    // Undoes what the state file says an earlier daemon applied; a description for the log (empty
+    // when there was nothing).
+    QString recover();
 
     // The resolver file's text for `settings`.
     static QByteArray resolverFileText(const QString& interfaceName, const DNSSettings& settings);
@@ -34,8 +40,11 @@ private:
     enum class Mechanism { None, Resolved, Resolvconf, File };
 
     Mechanism choose() const;
+    QString resolverPath() const;
+    void saveState() const;
 
     QString m_resolverFile;
+    QString m_stateFile;
     Mechanism m_applied = Mechanism::None;
     QString m_interfaceName;
     QByteArray m_previousContent;

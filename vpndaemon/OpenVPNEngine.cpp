@@ -26,6 +26,7 @@ namespace {
 
 const QString configurationFileName = QStringLiteral("openvpn.conf");
 const QString managementSocketName = QStringLiteral("management.sock");
+const QString dnsStateFileName = QStringLiteral("dns-state.json");
 
 void log(const QString& message)
 {
@@ -72,7 +73,7 @@ void wipe(QString& secret)
 OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     : VPNEngine(parent)
     , m_settings(std::move(settings))
-    , m_dns(m_settings.resolverFile)
+    , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
 {
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(StopTimeoutMs);
@@ -93,6 +94,11 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
         }
     });
 
+    // Resolvers of a tunnel whose daemon did not stop cleanly would point at a server that is gone.
+    const QString recovered = m_dns.recover();
+    if (!recovered.isEmpty()) {
+        log(QStringLiteral("DNS: %1").arg(recovered));
+    }
     // A table left by a daemon that did not stop cleanly would keep the machine offline with nobody
     // to lift it; the client turns the kill switch on again if it wants it.
     QString problem;

@@ -28,12 +28,15 @@ const QString tunnelInterface = QStringLiteral("lumenharbor0");
 // lumenharbord inside the lab's client namespace, on a socket name of its own.
 class LabDaemon {
 public:
-    LabDaemon(const TunnelLab& lab, QStringList extraArguments = {})
+    // An empty `runDirectory` gives the daemon one of its own.
+    LabDaemon(const TunnelLab& lab, QStringList extraArguments = {}, QString runDirectory = {})
         : m_lab(lab)
     {
         static int counter = 0;
         m_nameSuffix = QStringLiteral(".lab-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        m_runDirectory = QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter));
+        m_runDirectory = runDirectory.isEmpty()
+            ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
+            : runDirectory;
         m_process = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
             QStringList { QStringLiteral("--name-suffix"), m_nameSuffix, QStringLiteral("--run-directory"),
                 m_runDirectory, QStringLiteral("--resolv-conf"), lab.clientResolverFile() }
@@ -140,6 +143,20 @@ public:
     QSignalSpy information;
     QStringList events;
 };
+
+// The daemon's openvpn: the process whose command line names the configuration file in the daemon's
+// run directory; 0 if none.
+qint64 openvpnOf(const LabDaemon& daemon)
+{
+    const QByteArray file = QDir(daemon.runDirectory()).filePath(QStringLiteral("openvpn.conf")).toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(file)) {
+            return pid.toLongLong();
+        }
+    }
+    return 0;
+}
 
 quint64 sum(const QSignalSpy& spy, int from, int column)
 {
@@ -276,14 +293,7 @@ TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
 
-    // The daemon's openvpn is the process whose command line names the daemon's run directory.
-    qint64 openvpn = 0;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(daemon.runDirectory().toUtf8())) {
-            openvpn = pid.toLongLong();
-        }
-    }
+    const qint64 openvpn = openvpnOf(daemon);
     ASSERT_GT(openvpn, 0);
     client.events.clear();
     ::kill(static_cast<pid_t>(openvpn), SIGKILL);
@@ -314,6 +324,37 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
     ASSERT_TRUE(next.waitUntilServed());
     next.connect(lab.clientConfiguration());
     ASSERT_TRUE(next.connected.wait(20000)) << daemon.output().toStdString();
+}
+
+TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
+{
+    auto crashed = std::make_unique<LabDaemon>(lab);
+    const QString runDirectory = crashed->runDirectory();
+    ASSERT_TRUE(crashed->waitForStart()) << crashed->output().toStdString();
+    {
+        LabClient client(crashed->nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connect(lab.clientConfiguration());
+        ASSERT_TRUE(client.connected.wait(20000)) << crashed->output().toStdString();
+        ASSERT_GT(openvpnOf(*crashed), 0);
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(crashed->waitForOutput("Kill switch applied")) << crashed->output().toStdString();
+
+        // No chance to clean up: openvpn must not outlive it, the resolvers stay behind.
+        ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
+        EXPECT_EQ(crashed->stop(), -1);
+        EXPECT_TRUE(QTest::qWaitFor([&crashed] { return openvpnOf(*crashed) == 0; }, 10000));
+        EXPECT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
+        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+    }
+    crashed.reset();
+
+    LabDaemon next(lab, {}, runDirectory);
+    ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
+    EXPECT_TRUE(next.output().contains("left by an earlier run")) << next.output().toStdString();
+    EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
+    // Its kill switch would keep the machine offline with nobody to lift it.
+    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
 }
 
 TEST_F(TunnelTest, MissingProgramIsAClearErrorNotAHang)
