@@ -322,7 +322,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
         log(QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(type));
         m_errorReported = true;
         emit error(m_uid, tr("The configuration needs a password that the client did not send"), false);
-        startStopping();
+        stopAfterError();
     });
     connect(m_management, &OpenVPNManagement::logLine, this, &OpenVPNEngine::onLogLine);
     connect(m_management, &OpenVPNManagement::fatal, this,
@@ -378,7 +378,7 @@ void OpenVPNEngine::onAuthenticationFailed()
     m_errorReported = true;
     emit error(m_uid, tr("Authentication failed"), true);
     // openvpn would wait for new credentials (auth-retry interact); the client asks the user instead.
-    startStopping();
+    stopAfterError();
 }
 
 void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
@@ -406,7 +406,7 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         emit message(m_uid, stateMessage);
         m_errorReported = true;
         emit error(m_uid, tr("The tunnel could not be set up completely"), false);
-        startStopping();
+        stopAfterError();
         return;
     }
 
@@ -490,6 +490,15 @@ void OpenVPNEngine::disconnectVPN()
     }
     log(QStringLiteral("Tunnel for %1 is disconnecting").arg(m_uid));
     emit disconnecting(m_uid);
+    startStopping();
+}
+
+void OpenVPNEngine::stopAfterError()
+{
+    // A tunnel that was up goes down as on a disconnect; an attempt that failed just ends.
+    if (m_state == State::Connected) {
+        emit disconnecting(m_uid);
+    }
     startStopping();
 }
 

@@ -61,6 +61,7 @@ private:
     bool prepareRunDirectory(QString* problem);
     bool writeConfiguration(const QString& text, QString* problem);
     void startStopping();
+    void stopAfterError();
     void finish();
     void refuse(const QString& uid, const QString& text, bool isAuthError);
 
