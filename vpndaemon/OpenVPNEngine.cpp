@@ -551,8 +551,11 @@ void OpenVPNEngine::finish()
     }
     if (m_process) {
         m_process->disconnect(this);
-        // Deleting a QProcess from its own signal is not safe; it goes on the next turn.
-        m_process.release()->deleteLater();
+        // Deleting a QProcess from its own signal is not safe; it goes on the next turn (or with the
+        // engine, whichever comes first).
+        QProcess* ended = m_process.release();
+        ended->setParent(this);
+        ended->deleteLater();
     }
     const QString restored = m_dns.restore();
     if (!restored.isEmpty()) {
