@@ -466,6 +466,24 @@ void OpenVPNEngine::onByteCount(quint64 received, quint64 sent)
 
 void OpenVPNEngine::onLogLine(const QString& text)
 {
+    // The address openvpn is about to talk to, before the first packet: a server named by host name
+    // becomes known here, and the kill switch lets it through as soon as it is.
+    static const QRegularExpression remote(
+        QStringLiteral("^(UDP|TCP)v[46]\\S* link remote: \\[AF_INET6?\\]([0-9A-Fa-f:.]+):([0-9]+)$|"
+                       "^Attempting to establish TCP connection with \\[AF_INET6?\\]([0-9A-Fa-f:.]+):([0-9]+)"));
+    const QRegularExpressionMatch match = remote.match(text);
+    if (match.hasMatch()) {
+        const bool isUDP = match.captured(1) == QLatin1String("UDP");
+        const QHostAddress address(match.captured(2).isEmpty() ? match.captured(4) : match.captured(2));
+        const quint16 port = (match.captured(3).isEmpty() ? match.captured(5) : match.captured(3)).toUShort();
+        const VPNEndpoint endpoint { address.toString(), port, isUDP ? QStringLiteral("udp") : QStringLiteral("tcp") };
+        if (!address.isNull() && port != 0 && !m_endpoints.contains(endpoint)) {
+            m_endpoints << endpoint;
+            applyKillSwitch();
+        }
+        return;
+    }
+
     static const QLatin1String pushReply("PUSH: Received control message: 'PUSH_REPLY,");
     if (text.startsWith(pushReply)) {
         QString options = text.mid(pushReply.size());

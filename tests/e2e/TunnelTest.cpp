@@ -422,6 +422,23 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 
+TEST_F(TunnelTest, KillSwitchLetsAServerNamedByHostNameThroughOnceOpenVPNPicksItsAddress)
+{
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+
+    // The configuration names no address: the table has none to let through until openvpn says.
+    client.connect(lab.clientConfiguration(TunnelLab::serverName));
+    ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+    EXPECT_EQ(client.information.at(0), QVariantList({ uid, TunnelLab::serverAddress }));
+    EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
+    EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+}
+
 TEST_F(TunnelTest, KillSwitchGoesWithTheDaemon)
 {
     LabDaemon daemon(lab);

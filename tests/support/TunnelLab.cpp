@@ -16,6 +16,7 @@ const QString TunnelLab::clientAddress = QStringLiteral("10.199.0.2");
 const QString TunnelLab::serverTunnelAddress = QStringLiteral("10.199.8.1");
 const QString TunnelLab::pushedDNSServer = QStringLiteral("10.199.8.53");
 const QString TunnelLab::pushedDomain = QStringLiteral("tunnel.test");
+const QString TunnelLab::serverName = QStringLiteral("vpn.lab.test");
 const QString TunnelLab::username = QStringLiteral("lab-user");
 const QString TunnelLab::password = QStringLiteral("lab \"pass\\word\" 7Qx");
 const QByteArray TunnelLab::initialResolverText
@@ -136,6 +137,13 @@ bool TunnelLab::setUp(QString* problem)
         || !writeFile(clientResolverFile(), initialResolverText,
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup)) {
         *problem = QStringLiteral("cannot write %1").arg(clientResolverFile());
+        return false;
+    }
+    // Names resolve from the hosts file, with no DNS, so they resolve under the kill switch as well.
+    const QByteArray hosts = "127.0.0.1 localhost\n" + serverAddress.toUtf8() + ' ' + serverName.toUtf8() + '\n';
+    if (!writeFile(resolverDirectory(m_clientNamespace) + QStringLiteral("/hosts"), hosts,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup)) {
+        *problem = QStringLiteral("cannot write the client namespace's hosts file");
         return false;
     }
 
@@ -261,13 +269,13 @@ bool TunnelLab::startServer(QString* problem)
     return true;
 }
 
-QString TunnelLab::clientConfiguration() const
+QString TunnelLab::clientConfiguration(const QString& remote) const
 {
     QFile ca(QDir(m_directory.path()).filePath(QStringLiteral("ca.crt")));
     ca.open(QIODevice::ReadOnly);
     return QStringLiteral("client\ndev tun\nproto udp\nremote %1 1194\nnobind\nremote-cert-tls server\n"
                           "auth-user-pass\nverb 3\n<ca>\n%2</ca>\n")
-        .arg(serverAddress, QString::fromUtf8(ca.readAll()));
+        .arg(remote, QString::fromUtf8(ca.readAll()));
 }
 
 void TunnelLab::tearDown()

@@ -20,6 +20,8 @@ public:
     static const QString serverTunnelAddress;
     static const QString pushedDNSServer;
     static const QString pushedDomain;
+    // The server's name in the client namespace's hosts file.
+    static const QString serverName;
     static const QString username;
     // Holds a quote and a backslash, which the management interface needs escaped.
     static const QString password;
@@ -37,8 +39,9 @@ public:
     // Builds the lab; false with `problem` set when something failed.
     bool setUp(QString* problem);
 
-    // The configuration text a client sends: the server's CA inline, credentials asked for.
-    QString clientConfiguration() const;
+    // The configuration text a client sends: the server's CA inline, credentials asked for; the
+    // server named by `remote` (its address by default).
+    QString clientConfiguration(const QString& remote = serverAddress) const;
     QString clientNamespace() const { return m_clientNamespace; }
     QString serverNamespace() const { return m_serverNamespace; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
