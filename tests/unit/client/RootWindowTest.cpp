@@ -7,6 +7,8 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,9 @@ TEST(RootWindowTest, TrayAnswerReachesQml)
     QProcess trayer;
     trayer.start(QStringLiteral("trayer"), QStringList());
     ASSERT_TRUE(trayer.waitForStarted());
+    // The probe runs 100 ms after the window is made: let trayer claim the tray first, or the
+    // first probe finds none and the answer only comes with the retry five seconds later.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     ProbedRootWindow window;
     QSignalSpy tray(&window, &BaseRootWindow::showTrayIcon);
     EXPECT_TRUE(tray.wait(15000));
