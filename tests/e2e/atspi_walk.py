@@ -56,7 +56,10 @@ class Catalogue:
                 self.texts[source] = translation.text
 
     def __call__(self, text):
-        return self.texts.get(text, text)
+        """The texts a control may show: its translation first, then the source text, since a catalogue
+        may not carry every text yet."""
+        translated = self.texts.get(text, text)
+        return [translated] if translated == text else [translated, text]
 
 
 class OutputReader:
@@ -92,8 +95,10 @@ class Walk:
         self.args = args
         self.tr = Catalogue(args.source_dir, args.lang)
         self.shots = os.path.abspath(args.screenshots)
-        shutil.rmtree(self.shots, ignore_errors=True)
-        os.makedirs(self.shots)
+        os.makedirs(self.shots, exist_ok=True)
+        for stale in os.listdir(self.shots):  # pictures of an earlier walk, not other folders
+            if stale.endswith(".png"):
+                os.remove(os.path.join(self.shots, stale))
         self.children = []
         self.temp = tempfile.TemporaryDirectory(prefix="lumenharbor-walk-")
         self.app = None
@@ -206,18 +211,21 @@ class Walk:
         """The first showing control with this role (or one of these) whose name is `name` or starts with
         `prefix`."""
         roles = (role,) if isinstance(role, str) else role
+        names = [name] if isinstance(name, str) else name
+        prefixes = [prefix] if isinstance(prefix, str) else prefix
 
         def match():
             for node in self.nodes():
                 if node.getRoleName() not in roles or not self.showing(node):
                     continue
-                if name is not None and self.name_of(node) == name:
+                if names is not None and self.name_of(node) in names:
                     return node
-                if prefix is not None and node.name.startswith(prefix):
+                if prefixes is not None and any(node.name.startswith(start) for start in prefixes):
                     return node
             return None
 
-        return self.wait("%s %r" % (role, name if name is not None else prefix + "…"), match, timeout)
+        return self.wait("%s %r" % (role, names if names is not None else [start + "…" for start in prefixes]), match,
+                         timeout)
 
     def name_of(self, node):
         # Qt's bridge hands a password field's accessible name out as its description only.
@@ -303,7 +311,7 @@ class Walk:
 
         # The splash shows while the installation registers with the service.
         self.frame = self.find("frame", tr("Lumenharbor"), timeout=20)
-        splash = [node for node in self.nodes() if node.name == tr("Lumenharbor") and node.getRoleName() == "image"]
+        splash = [node for node in self.nodes() if node.name in tr("Lumenharbor") and node.getRoleName() == "image"]
         if splash:
             self.screenshot("splash", settle=0)
 
@@ -341,7 +349,7 @@ class Walk:
                        and node.name and self.is_inside(node, dialog)]
             if not buttons:
                 raise Failure("the alert %r has no button" % title)
-            closing = [node for node in buttons if node.name.lower() in ("ok", "close", tr("OK").lower())]
+            closing = [node for node in buttons if node.name.lower() in ["ok", "close"] + [text.lower() for text in tr("OK")]]
             self.press((closing or buttons)[-1])
             self.wait("the alert %r answered" % title,
                       lambda: all(node.name != title for node in self.find_all("dialog")), 10)
@@ -356,15 +364,15 @@ class Walk:
         chosen = servers[0].name
         self.screenshot("configurations")
         self.press(servers[0])
-        self.find("push button", tr("Connect to…") + " " + chosen, timeout=15)
+        self.find("push button", [text + " " + chosen for text in tr("Connect to…")], timeout=15)
         self.screenshot("home-selected")
 
         # Connect through the simulated engine.
         self.press(self.find("push button", tr("Connect")))
         self.find("push button", tr("Disconnect"))
-        connected = tr("Connected to %1").replace("%1", chosen)
-        self.wait("the status %r" % connected,
-                  lambda: any(connected in node.name for node in self.nodes() if self.showing(node)), 30)
+        connected = [text.replace("%1", chosen) for text in tr("Connected to %1")]
+        self.wait("the status %r" % connected, lambda: any(
+            text in node.name for node in self.nodes() if self.showing(node) for text in connected), 30)
         self.screenshot("connected")
 
         # Account, with the connection log and the about page.

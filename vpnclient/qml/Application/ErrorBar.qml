@@ -42,6 +42,7 @@ Rectangle {
         onClicked: bar.hide()
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         id: label
         anchors.left: parent.left
         anchors.right: close.left
