@@ -195,6 +195,28 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     ASSERT_TRUE(disconnected.wait(20000));
 }
 
+TEST_F(ControllerModulesTest, VPNModuleWithoutDaemonStaysUnavailable)
+{
+    ClientImpl client(QStringLiteral(".absent"), &network, settings.get(), &events, nullptr);
+    VPNModule module(&network, settings.get(), &client, nullptr);
+    QSignalSpy notifications(&module, &VPNModule::vpnNotification);
+    QSignalSpy available(&module, &VPNModule::isVPNAvailableChanged);
+
+    // A report of the status already seen changes nothing.
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        &client, "statusChanged", Q_ARG(ClientImpl::Status, ClientImpl::Unavailable), Q_ARG(QString, QString())));
+    EXPECT_EQ(notifications.count(), 0);
+
+    // A configuration alone does not make the VPN available while the daemon is away.
+    settings->storeAccountModel(SampleRecords::freeAccount());
+    settings->storeConfigurationListModel(SampleRecords::configurations());
+    EXPECT_FALSE(module.getIsVPNAvailable());
+    EXPECT_FALSE(module.getIsVPNConnected());
+    EXPECT_EQ(available.count(), 0);
+    EXPECT_FALSE(module.getIsConnectedTimeEnabled());
+    EXPECT_FALSE(module.getIsConnectedAddressEnabled());
+}
+
 TEST_F(ControllerModulesTest, RatingPromptAfterMoreThanHalfAnHourOncePerThirtyDays)
 {
     ClientImpl client(QStringLiteral(".absent"), &network, settings.get(), &events, nullptr);
