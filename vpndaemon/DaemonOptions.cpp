@@ -38,7 +38,17 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         QStringLiteral("Serve members of this group besides root (default: %1).")
             .arg(QString::fromUtf8(BuildConfig::daemonGroup)),
         QStringLiteral("group"), QString::fromUtf8(BuildConfig::daemonGroup));
-    parser.addOptions({ suffixOption, simulateOption, groupOption });
+    const QCommandLineOption openvpnOption(QStringLiteral("openvpn"),
+        QStringLiteral("The openvpn program (default: /usr/sbin/openvpn)."), QStringLiteral("path"),
+        QStringLiteral("/usr/sbin/openvpn"));
+    const QCommandLineOption runDirectoryOption(QStringLiteral("run-directory"),
+        QStringLiteral("Root-only directory for the tunnel's files (default: /run/lumenharbord)."),
+        QStringLiteral("directory"), QStringLiteral("/run/lumenharbord"));
+    const QCommandLineOption resolverFileOption(QStringLiteral("resolv-conf"),
+        QStringLiteral("Put the VPN's DNS servers into this file instead of the system's resolver configuration."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        { suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption, resolverFileOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -63,15 +73,21 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.nameSuffix = parser.value(suffixOption);
     options.simulate = parser.isSet(simulateOption);
     options.clientGroup = parser.value(groupOption);
+    options.openvpnProgram = parser.value(openvpnOption);
+    options.runDirectory = parser.value(runDirectoryOption);
+    options.resolverFile = parser.value(resolverFileOption);
     if (!isValidNameSuffix(options.nameSuffix)) {
         printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
         exitCode = 2;
         return std::nullopt;
     }
-    if (!options.simulate) {
-        printError(QStringLiteral("this build has no OpenVPN engine yet; start it with --simulate"));
-        exitCode = 2;
-        return std::nullopt;
+    // Relative paths would depend on where the daemon happens to be started.
+    for (const QString& path : { options.openvpnProgram, options.runDirectory, options.resolverFile }) {
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) {
+            printError(QStringLiteral("'%1' is not an absolute path").arg(path));
+            exitCode = 2;
+            return std::nullopt;
+        }
     }
     exitCode = 0;
     return options;

@@ -14,6 +14,11 @@ public:
     bool simulate = false;
     // Members of this group are served besides root.
     QString clientGroup;
+    // The OpenVPN engine's program, its root-only working directory and, when set, the resolver file
+    // it rewrites instead of choosing the machine's mechanism (e.g. a network namespace's own).
+    QString openvpnProgram = QStringLiteral("/usr/sbin/openvpn");
+    QString runDirectory = QStringLiteral("/run/lumenharbord");
+    QString resolverFile;
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.

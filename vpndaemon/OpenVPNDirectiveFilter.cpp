@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -155,7 +156,7 @@ const QHash<QByteArray, Directive>& allowedDirectives()
         d.insert("reneg-sec", { 1, 2, { seconds } });
         d.insert("reneg-bytes", count());
         d.insert("reneg-pkts", count());
-        d.insert("replay-window", { 1, 2, { count().checks.front() } });
+        d.insert("replay-window", { 1, 2, { number(0, maximumCount) } });
         d.insert("mute-replay-warnings", flag());
         d.insert("remote-cert-tls", one(oneOf({ "server" })));
         d.insert("remote-cert-ku", { 1, 8, { matches("[0-9A-Fa-f]{1,4}") } });

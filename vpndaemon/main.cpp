@@ -1,6 +1,7 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
 #include "DaemonOptions.h"
 #include "DaemonService.h"
+#include "OpenVPNEngine.h"
 #include "SimulatedVPNEngine.h"
 
 #include "core/Crypto.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +74,16 @@ int main(int argc, char** argv)
         log(QStringLiteral("Cannot listen on %1").arg(socketName));
         return 1;
     }
-    SimulatedVPNEngine engine;
-    DaemonService service(&endpoint, &engine);
-    log(QStringLiteral("Started with the simulated engine on %1").arg(socketName));
+    std::unique_ptr<VPNEngine> engine;
+    if (options->simulate) {
+        engine = std::make_unique<SimulatedVPNEngine>();
+    } else {
+        engine = std::make_unique<OpenVPNEngine>(
+            OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory, options->resolverFile });
+    }
+    DaemonService service(&endpoint, engine.get());
+    log(QStringLiteral("Started with the %1 engine on %2")
+            .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"), socketName));
 
     const int result = QCoreApplication::exec();
     log(QStringLiteral("Stopped"));

@@ -396,7 +396,8 @@ TEST_P(DaemonArgumentsTest, AreRefusedBeforeAnythingStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
-    ::testing::Values(BadArgumentsCase { "NoEngine", {} },
+    ::testing::Values(BadArgumentsCase { "RelativeRunDirectory", { "--run-directory", "run" } },
+        BadArgumentsCase { "RelativeProgram", { "--openvpn", "openvpn" } },
         BadArgumentsCase { "SuffixWithSlash", { "--simulate", "--name-suffix", "/../../etc/x" } },
         BadArgumentsCase { "SuffixWithDots", { "--simulate", "--name-suffix", "..x" } },
         BadArgumentsCase { "SuffixWithFinalLineFeed", { "--simulate", "--name-suffix", "ok\n" } },

@@ -1,6 +1,6 @@
 #include "models/ConfigurationTagModel.h"
 
-#include <QColor>
+#include "models/TagColor.h"
 
 const QString ConfigurationTagModel::_nameKey = QStringLiteral("name");
 const QString ConfigurationTagModel::_colorKey = QStringLiteral("color");
@@ -13,7 +13,7 @@ ConfigurationTagModel::ConfigurationTagModel(const QString& name, const QString&
 
 std::optional<ConfigurationTagModel> ConfigurationTagModel::create(const QString& name, const QString& color)
 {
-    if (name.isEmpty() || color.isEmpty() || !QColor::isValidColor(color)) {
+    if (name.isEmpty() || color.isEmpty() || !TagColor::isValid(color)) {
         return std::nullopt;
     }
     return ConfigurationTagModel(name, color);

@@ -8,7 +8,7 @@
 // A coloured label shown with a server entry.
 class ConfigurationTagModel {
 public:
-    // Empty unless the name is non-empty and the colour is one QColor accepts (hex or named).
+    // Empty unless the name is non-empty and the colour is a hexadecimal or named colour (TagColor).
     static std::optional<ConfigurationTagModel> create(const QString& name, const QString& color);
 
     QVariantMap serialize() const;

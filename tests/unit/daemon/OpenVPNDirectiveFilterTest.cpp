@@ -2,12 +2,18 @@
 
 #include "vpn/OpenVPNConfigurationModel.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -55,6 +61,27 @@ std::optional<QString> filtered(const QString& text, QString* refusal = nullptr)
 } // namespace
 
 // Every line a service template or the client's configuration builder can produce.
+const char* const allowedLines[] = { "client", "pull", "tls-client", "dev tun", "dev tun0", "dev tap", "dev-type tun",
+    "proto udp", "proto tcp-client", "proto udp6", "remote vpn.example.org", "remote vpn.example.org 443 tcp-client",
+    "remote 2001:db8::1 1194 udp6", "remote-random", "port 1194", "rport 443", "nobind", "float",
+    "resolv-retry infinite", "resolv-retry 60", "connect-retry 5 300", "connect-retry-max 3", "server-poll-timeout 10",
+    "explicit-exit-notify 2", "explicit-exit-notify", "persist-key", "persist-tun", "cipher AES-256-CBC",
+    "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305", "data-ciphers-fallback AES-256-CBC", "auth SHA256",
+    "key-direction 1", "tls-version-min 1.2", "tls-version-min 1.2 or-highest", "tls-version-max 1.3",
+    "tls-cipher TLS-ECDHE-RSA-WITH-AES-256-GCM-SHA384:TLS-ECDHE-ECDSA-WITH-AES-256-GCM-SHA384",
+    "tls-ciphersuites TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256", "tls-groups X25519:prime256v1",
+    "tls-cert-profile preferred", "tls-timeout 2", "hand-window 60", "reneg-sec 0", "reneg-sec 3600 1800",
+    "mute-replay-warnings", "remote-cert-tls server", "remote-cert-ku a0 88",
+    "remote-cert-eku \"TLS Web Server Authentication\"", "verify-x509-name vpn.example.org name",
+    "verify-x509-name \"C=NL, O=Example, CN=vpn.example.org\" subject", "verify-x509-name server_ name-prefix",
+    "auth-user-pass", "auth-nocache", "push-peer-info", "compress", "compress stub-v2", "comp-lzo no",
+    "allow-compression no", "ping 10", "ping-restart 60", "ping-timer-rem", "keepalive 10 60", "inactive 3600",
+    "sndbuf 393216", "rcvbuf 393216", "fast-io", "tun-mtu 1500", "fragment 1300", "mssfix", "mssfix 1450",
+    "mssfix 1450 mtu", "mtu-disc yes", "txqueuelen 1000", "redirect-gateway def1 bypass-dhcp",
+    "redirect-gateway ipv6 !ipv4", "block-ipv6", "route-metric 10", "route-delay 2", "route-nopull",
+    "pull-filter ignore route-ipv6", "pull-filter ignore \"ifconfig-ipv6 \"", "dhcp-option DNS 10.8.0.1",
+    "dhcp-option DOMAIN example.org", "verb 0", "verb 11", "mute 20" };
+
 class AllowedLineTest : public ::testing::TestWithParam<const char*> { };
 
 TEST_P(AllowedLineTest, IsKeptAsWritten)
@@ -66,28 +93,7 @@ TEST_P(AllowedLineTest, IsKeptAsWritten)
     EXPECT_EQ(result->toStdString(), (minimal + line + QLatin1Char('\n')).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(TemplateLines, AllowedLineTest,
-    ::testing::Values("client", "pull", "tls-client", "dev tun", "dev tun0", "dev tap", "dev-type tun", "proto udp",
-        "proto tcp-client", "proto udp6", "remote vpn.example.org", "remote vpn.example.org 443 tcp-client",
-        "remote 2001:db8::1 1194 udp6", "remote-random", "port 1194", "rport 443", "nobind", "float",
-        "resolv-retry infinite", "resolv-retry 60", "connect-retry 5 300", "connect-retry-max 3",
-        "server-poll-timeout 10", "explicit-exit-notify 2", "explicit-exit-notify", "persist-key", "persist-tun",
-        "cipher AES-256-CBC", "data-ciphers AES-256-GCM:AES-128-GCM:CHACHA20-POLY1305",
-        "data-ciphers-fallback AES-256-CBC", "auth SHA256", "key-direction 1", "tls-version-min 1.2",
-        "tls-version-min 1.2 or-highest", "tls-version-max 1.3",
-        "tls-cipher TLS-ECDHE-RSA-WITH-AES-256-GCM-SHA384:TLS-ECDHE-ECDSA-WITH-AES-256-GCM-SHA384",
-        "tls-ciphersuites TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256", "tls-groups X25519:prime256v1",
-        "tls-cert-profile preferred", "tls-timeout 2", "hand-window 60", "reneg-sec 0", "reneg-sec 3600 1800",
-        "mute-replay-warnings", "remote-cert-tls server", "remote-cert-ku a0 88",
-        "remote-cert-eku \"TLS Web Server Authentication\"", "verify-x509-name vpn.example.org name",
-        "verify-x509-name \"C=NL, O=Example, CN=vpn.example.org\" subject", "verify-x509-name server_ name-prefix",
-        "auth-user-pass", "auth-nocache", "push-peer-info", "compress", "compress stub-v2", "comp-lzo no",
-        "allow-compression no", "ping 10", "ping-restart 60", "ping-timer-rem", "keepalive 10 60", "inactive 3600",
-        "sndbuf 393216", "rcvbuf 393216", "fast-io", "tun-mtu 1500", "fragment 1300", "mssfix", "mssfix 1450",
-        "mssfix 1450 mtu", "mtu-disc yes", "txqueuelen 1000", "redirect-gateway def1 bypass-dhcp",
-        "redirect-gateway ipv6 !ipv4", "block-ipv6", "route-metric 10", "route-delay 2", "route-nopull",
-        "pull-filter ignore route-ipv6", "pull-filter ignore \"ifconfig-ipv6 \"", "dhcp-option DNS 10.8.0.1",
-        "dhcp-option DOMAIN example.org", "verb 0", "verb 11", "mute 20"));
+INSTANTIATE_TEST_SUITE_P(TemplateLines, AllowedLineTest, ::testing::ValuesIn(allowedLines));
 
 struct RebuildCase {
     const char* name;
@@ -172,49 +178,81 @@ const char* const refusedDirectives[] = { "up /tmp/x.sh", "down /tmp/x.sh", "rou
     "ignore-unknown-option up", "route 0.0.0.0 0.0.0.0", "server 10.8.0.0 255.255.255.0", "tls-server",
     "unknown-directive 1" };
 
+// The directive's name and the rest of its line.
+std::pair<QString, QString> split(const QString& directive)
+{
+    const int space = directive.indexOf(QLatin1Char(' '));
+    return space < 0 ? std::make_pair(directive, QString())
+                     : std::make_pair(directive.left(space), directive.mid(space));
+}
+
 struct Spelling {
     const char* name;
-    // %1 is the directive line.
-    QString pattern;
+    std::function<QString(const QString& directive)> spell;
 };
+
+// %1 in `pattern` is the directive line, %2 a certificate.
+Spelling around(const char* name, const QString& pattern)
+{
+    return { name, [pattern](const QString& directive) {
+                QString text = pattern;
+                text.replace(QLatin1String("%2"), certificate);
+                return text.replace(QLatin1String("%1"), directive);
+            } };
+}
 
 const Spelling spellings[] = {
-    { "Plain", QStringLiteral("%1\n") },
-    { "DoubleDash", QStringLiteral("--%1\n") },
-    { "QuotedName", QStringLiteral("\"%1\n") }, // completed below: the name alone in quotes
-    { "Indented", QStringLiteral("  \t%1\n") },
-    { "CarriageReturnLineEnds", QStringLiteral("verb 3\r\n%1\r\n") },
-    { "LastLineWithoutLineFeed", QStringLiteral("verb 3\n%1") },
-    { "AfterAnInlineBlock", QStringLiteral("<ca>\n%2</ca>\n%1\n") },
-    { "AfterAnIndentedClosingTag", QStringLiteral("<ca>\n%2  </ca>\n%1\n") },
-    { "AfterTheRealEndOfANestedBlock", QStringLiteral("<ca>\n<key>\n%2</ca>\n%1\n</key>\n") },
-    { "AfterABlockClosedInCarriageReturnLines", QStringLiteral("<ca>\r\n%2</ca>\r\n%1\r\n") },
+    around("Plain", QStringLiteral("%1\n")),
+    around("DoubleDash", QStringLiteral("--%1\n")),
+    around("Indented", QStringLiteral("  \t%1\n")),
+    { "QuotedName",
+        [](const QString& directive) {
+            const auto [name, rest] = split(directive);
+            return QStringLiteral("\"%1\"%2\n").arg(name, rest);
+        } },
+    { "SingleQuotedDashedName",
+        [](const QString& directive) {
+            const auto [name, rest] = split(directive);
+            return QStringLiteral("'--%1'%2\n").arg(name, rest);
+        } },
+    { "TabsBetweenParameters",
+        [](const QString& directive) {
+            return QString(directive).replace(QLatin1Char(' '), QLatin1Char('\t')) + "\n";
+        } },
+    { "NulInsideTheName",
+        [](const QString& directive) { return QString(directive).insert(1, QChar(0)) + QLatin1Char('\n'); } },
+    { "NulAfterTheLine", [](const QString& directive) { return directive + QChar(0) + QLatin1Char('\n'); } },
+    around("CarriageReturnLineEnds", QStringLiteral("verb 3\r\n%1\r\n")),
+    around("LastLineWithoutLineFeed", QStringLiteral("verb 3\n%1")),
+    around("AfterAnInlineBlock", QStringLiteral("<ca>\n%2</ca>\n%1\n")),
+    around("AfterAnIndentedClosingTag", QStringLiteral("<ca>\n%2  </ca>\n%1\n")),
+    // A filter that counted nested tags would take the line for part of <key>; openvpn does not.
+    around("AfterTheRealEndOfANestedBlock", QStringLiteral("<ca>\n<key>\n%2</ca>\n%1\n")),
+    around("AfterNestedBlocks", QStringLiteral("<ca>\n<cert>\n%2</cert>\n</ca>\n%1\n")),
+    around("AfterABlockClosedInCarriageReturnLines", QStringLiteral("<ca>\r\n%2</ca>\r\n%1\r\n")),
 };
-
-QString spelled(const Spelling& spelling, const QString& directive)
-{
-    QString line = directive;
-    if (QString::fromUtf8(spelling.name) == QLatin1String("QuotedName")) {
-        const int space = directive.indexOf(QLatin1Char(' '));
-        line = space < 0 ? QStringLiteral("\"%1\"").arg(directive)
-                         : QStringLiteral("\"%1\"%2").arg(directive.left(space), directive.mid(space));
-        return line + QLatin1Char('\n');
-    }
-    QString text = spelling.pattern;
-    text.replace(QLatin1String("%2"), certificate);
-    return text.replace(QLatin1String("%1"), line);
-}
 
 TEST(OpenVPNDirectiveFilterTest, RefusesEveryDangerousDirectiveInEverySpelling)
 {
     for (const char* directive : refusedDirectives) {
         for (const Spelling& spelling : spellings) {
-            const QString text = minimal + spelled(spelling, QString::fromUtf8(directive));
-            SCOPED_TRACE(text.toStdString());
+            const QString text = minimal + spelling.spell(QString::fromUtf8(directive));
+            SCOPED_TRACE(std::string(spelling.name) + ": " + text.toStdString());
             QString refusal;
             EXPECT_FALSE(filtered(text, &refusal).has_value());
             EXPECT_FALSE(refusal.isEmpty());
         }
+    }
+    // The spellings themselves are sound: an allowed directive spelt the same way passes.
+    for (const Spelling& spelling : spellings) {
+        if (QByteArray(spelling.name).startsWith("Nul")) {
+            continue;
+        }
+        const QString text = minimal + spelling.spell(QStringLiteral("verify-x509-name a name"));
+        SCOPED_TRACE(std::string(spelling.name) + ": " + text.toStdString());
+        const auto result = filtered(text);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->endsWith(QStringLiteral("verify-x509-name a name\n"))) << result->toStdString();
     }
 }
 
@@ -415,4 +453,101 @@ TEST(OpenVPNDirectiveFilterTest, RefusalNeverRepeatsKeyText)
     EXPECT_FALSE(filtered(minimal + QStringLiteral("up /bin/sh\n"), &refusal).has_value());
     EXPECT_TRUE(refusal.contains(QStringLiteral("\"up\""))) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(QStringLiteral("line 3"))) << refusal.toStdString();
+}
+
+// Runs openvpn on configuration texts, as far as reading them: openvpn parses the whole
+// configuration before it shows its digests and exits.
+class OpenVPNReader {
+public:
+    OpenVPNReader()
+        : m_program(QStandardPaths::findExecutable(QStringLiteral("openvpn"),
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin") }))
+    {
+    }
+
+    bool isAvailable() const { return !m_program.isEmpty() && m_directory.isValid(); }
+
+    // openvpn's output, or std::nullopt when it does not take the text.
+    std::optional<QString> read(const QString& configuration) const
+    {
+        QFile file(m_directory.filePath(QStringLiteral("client.conf")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(configuration.toUtf8()) < 0) {
+            return std::nullopt;
+        }
+        file.close();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_program, { QStringLiteral("--config"), file.fileName(), QStringLiteral("--show-digests") });
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+            return std::nullopt;
+        }
+        const QString output = QString::fromUtf8(process.readAll());
+        if (process.exitCode() != 0) {
+            return std::nullopt;
+        }
+        return output;
+    }
+
+private:
+    QString m_program;
+    QTemporaryDir m_directory;
+};
+
+// openvpn itself reads what the filter writes for every allowed line: an independent check that
+// the list names directives and parameters that openvpn takes.
+TEST(OpenVPNDirectiveFilterTest, OpenVPNReadsEveryAllowedLine)
+{
+    const OpenVPNReader openvpn;
+    if (!openvpn.isAvailable()) {
+        GTEST_SKIP() << "openvpn is not installed";
+    }
+    // The check can fail: openvpn refuses what it does not know.
+    EXPECT_FALSE(openvpn.read(minimal + QStringLiteral("unknown-directive 1\n")).has_value());
+
+    QStringList lines;
+    for (const char* line : allowedLines) {
+        lines.append(QString::fromUtf8(line));
+    }
+    lines.append(QStringLiteral("verify-x509-name a\\ \\\"b\\\\c\" name"));
+    for (const QString& line : qAsConst(lines)) {
+        SCOPED_TRACE(line.toStdString());
+        const auto result = filtered(minimal + line + QLatin1Char('\n'));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(openvpn.read(*result + block(QStringLiteral("ca"), certificate)).has_value());
+    }
+}
+
+// Where an inline block ends decides what is data and what is a directive: the filter must see
+// every line that openvpn reads as a directive. Each text holds the line "marker-directive",
+// which openvpn knows nothing of: openvpn takes the text exactly when the line is data.
+TEST(OpenVPNDirectiveFilterTest, FindsTheEndOfABlockWhereOpenVPNDoes)
+{
+    const OpenVPNReader openvpn;
+    if (!openvpn.isAvailable()) {
+        GTEST_SKIP() << "openvpn is not installed";
+    }
+    const QString marker = QStringLiteral("marker-directive\n");
+    const QString longLine = QString(255, QLatin1Char('A'));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        { "ClosingTagAfterText", "<ca>\n" + certificate + "x </ca>\n" + marker + "</ca>\n" },
+        { "LongerTag", "<ca>\n" + certificate + "</cab>\n" + marker + "</ca>\n" },
+        { "OtherTag", "<ca>\n" + certificate + "</cert>\n" + marker + "</ca>\n" },
+        { "IndentedClosingTag", "<ca>\n" + certificate + " \t</ca>\n" + marker },
+        { "TextAfterTheClosingTag", "<ca>\n" + certificate + "</ca>trailing\n" + marker },
+        { "CarriageReturns", "<ca>\r\n" + certificate + "</ca>\r\n" + marker },
+        { "NestedOpeningTag", "<ca>\n<key>\n" + certificate + "</ca>\n" + marker },
+        { "ClosingTagAfterALongLine", "<ca>\n" + certificate + longLine + "</ca>\n" + marker + "</ca>\n" },
+        { "ClosingTagInALongLine", "<ca>\n" + certificate + longLine.left(200) + "</ca>\n" + marker + "</ca>\n" },
+        { "LongCommentLine", "# " + longLine + marker },
+        { "QuotedOpeningTag", "\"<ca>\"\n" + certificate + marker + "</ca>\n" },
+    };
+    for (const auto& row : cases) {
+        const QString text = minimal + row.text;
+        SCOPED_TRACE(std::string(row.name) + ": " + text.toStdString());
+        QString refusal;
+        EXPECT_EQ(filtered(text, &refusal).has_value(), openvpn.read(text).has_value()) << refusal.toStdString();
+    }
 }

@@ -1,0 +1,299 @@
+#include "TunnelLab.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+const QString TunnelLab::serverAddress = QStringLiteral("10.199.0.1");
+const QString TunnelLab::otherServerAddress = QStringLiteral("10.199.0.9");
+const QString TunnelLab::clientAddress = QStringLiteral("10.199.0.2");
+const QString TunnelLab::serverTunnelAddress = QStringLiteral("10.199.8.1");
+const QString TunnelLab::pushedDNSServer = QStringLiteral("10.199.8.53");
+const QString TunnelLab::pushedDomain = QStringLiteral("tunnel.test");
+const QString TunnelLab::serverName = QStringLiteral("vpn.lab.test");
+const QString TunnelLab::username = QStringLiteral("lab-user");
+const QString TunnelLab::password = QStringLiteral("lab \"pass\\word\" 7Qx");
+const QByteArray TunnelLab::initialResolverText
+    = "# the lab's resolver file before any tunnel\nnameserver 10.199.0.254\n";
+
+namespace {
+
+const QString ip = QStringLiteral("/usr/sbin/ip");
+const QString openvpn = QStringLiteral("/usr/sbin/openvpn");
+const QString openssl = QStringLiteral("/usr/bin/openssl");
+
+int run(const QString& program, const QStringList& arguments, int timeoutMs = 10000, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs)) {
+        return -1;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output) {
+        *output = process.readAll();
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size()
+        && file.setPermissions(permissions);
+}
+
+QString resolverDirectory(const QString& name)
+{
+    return QStringLiteral("/etc/netns/") + name;
+}
+
+} // namespace
+
+TunnelLab::TunnelLab()
+{
+    static int counter = 0;
+    const QString id = QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    m_serverNamespace = QStringLiteral("lumenlab-s") + id;
+    m_clientNamespace = QStringLiteral("lumenlab-c") + id;
+    // Interface names are at most 15 characters.
+    m_serverVeth = (QStringLiteral("lhs") + id).left(15);
+    m_clientVeth = (QStringLiteral("lhc") + id).left(15);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+TunnelLab::~TunnelLab()
+{
+    tearDown();
+}
+
+QString TunnelLab::unavailableReason()
+{
+    if (::geteuid() != 0) {
+        return QStringLiteral("network namespaces need root");
+    }
+    for (const QString& program : { ip, openvpn, openssl }) {
+        if (!QFileInfo(program).isExecutable()) {
+            return program + QStringLiteral(" is not installed");
+        }
+    }
+    const QString probe = QStringLiteral("lumenlab-probe%1").arg(QCoreApplication::applicationPid());
+    if (run(ip, { QStringLiteral("netns"), QStringLiteral("add"), probe }) != 0) {
+        return QStringLiteral("network namespaces cannot be created here");
+    }
+    run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), probe });
+    if (!QFileInfo::exists(QStringLiteral("/dev/net/tun"))) {
+        return QStringLiteral("/dev/net/tun is missing");
+    }
+    return {};
+}
+
+QString TunnelLab::clientResolverFile() const
+{
+    return resolverDirectory(m_clientNamespace) + QStringLiteral("/resolv.conf");
+}
+
+int TunnelLab::runIn(const QString& name, const QStringList& command, int timeoutMs, QByteArray* output)
+{
+    return run(ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name } + command, timeoutMs, output);
+}
+
+int TunnelLab::runInClient(const QStringList& command, int timeoutMs, QByteArray* output) const
+{
+    return runIn(m_clientNamespace, command, timeoutMs, output);
+}
+
+std::unique_ptr<QProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(
+        ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, program } + arguments);
+    process->waitForStarted(10000);
+    return process;
+}
+
+bool TunnelLab::setUp(QString* problem)
+{
+    if (!m_directory.isValid()) {
+        *problem = QStringLiteral("no temporary directory");
+        return false;
+    }
+    QFile::setPermissions(m_directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The resolver file must exist before `ip netns exec` runs, which binds it over /etc/resolv.conf.
+    if (!QDir().mkpath(resolverDirectory(m_clientNamespace))
+        || !writeFile(clientResolverFile(), initialResolverText,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup)) {
+        *problem = QStringLiteral("cannot write %1").arg(clientResolverFile());
+        return false;
+    }
+    // Names resolve from the hosts file, with no DNS, so they resolve under the kill switch as well.
+    const QByteArray hosts = "127.0.0.1 localhost\n" + serverAddress.toUtf8() + ' ' + serverName.toUtf8() + '\n';
+    if (!writeFile(resolverDirectory(m_clientNamespace) + QStringLiteral("/hosts"), hosts,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup)) {
+        *problem = QStringLiteral("cannot write the client namespace's hosts file");
+        return false;
+    }
+
+    const auto step = [problem](const QStringList& arguments) {
+        QByteArray output;
+        if (run(ip, arguments, 10000, &output) != 0) {
+            *problem
+                = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(output));
+            return false;
+        }
+        return true;
+    };
+    m_serverNamespaceMade = step({ QStringLiteral("netns"), QStringLiteral("add"), m_serverNamespace });
+    if (!m_serverNamespaceMade) {
+        return false;
+    }
+    m_clientNamespaceMade = step({ QStringLiteral("netns"), QStringLiteral("add"), m_clientNamespace });
+    if (!m_clientNamespaceMade) {
+        return false;
+    }
+    // The pair is made inside the server namespace, so no interface ever appears on the host.
+    const QString s = m_serverNamespace;
+    const QString c = m_clientNamespace;
+    const QList<QStringList> steps {
+        { QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("add"), m_serverVeth, QStringLiteral("type"),
+            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), m_clientVeth,
+            QStringLiteral("netns"), c },
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"), serverAddress + QStringLiteral("/24"),
+            QStringLiteral("dev"), m_serverVeth },
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"),
+            otherServerAddress + QStringLiteral("/24"), QStringLiteral("dev"), m_serverVeth },
+        { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("add"), clientAddress + QStringLiteral("/24"),
+            QStringLiteral("dev"), m_clientVeth },
+        { QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), m_serverVeth, QStringLiteral("up") },
+        { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("set"), m_clientVeth, QStringLiteral("up") },
+        { QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+            QStringLiteral("up") },
+        { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+            QStringLiteral("up") },
+    };
+    for (const QStringList& arguments : steps) {
+        if (!step(arguments)) {
+            return false;
+        }
+    }
+    return makeCertificates(problem) && startServer(problem);
+}
+
+bool TunnelLab::makeCertificates(QString* problem)
+{
+    const QDir dir(m_directory.path());
+    const auto file = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    if (!writeFile(file("server.ext"), "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyAgreement\n",
+            QFile::ReadOwner | QFile::WriteOwner)) {
+        *problem = QStringLiteral("cannot write the certificate extensions");
+        return false;
+    }
+    const QStringList key { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes") };
+    const QList<QStringList> commands {
+        QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + key
+            + QStringList { QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"), file("ca.crt"),
+                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                QStringLiteral("/CN=Lumenharbor lab CA") },
+        QStringList { QStringLiteral("req") } + key
+            + QStringList { QStringLiteral("-keyout"), file("server.key"), QStringLiteral("-out"), file("server.csr"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=lab-server") },
+        { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file("server.csr"),
+            QStringLiteral("-CA"), file("ca.crt"), QStringLiteral("-CAkey"), file("ca.key"),
+            QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), file("server.crt"), QStringLiteral("-days"),
+            QStringLiteral("2"), QStringLiteral("-extfile"), file("server.ext") },
+    };
+    for (const QStringList& arguments : commands) {
+        QByteArray output;
+        if (run(openssl, arguments, 20000, &output) != 0) {
+            *problem = QStringLiteral("openssl %1: %2").arg(arguments.first(), QString::fromLocal8Bit(output));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TunnelLab::startServer(QString* problem)
+{
+    const QDir dir(m_directory.path());
+    // The server checks the password by its hash, so the password itself is in no file.
+    const QByteArray passwordHash = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray verify = "#!/bin/sh\n"
+                              "[ \"$(sed -n 1p \"$1\")\" = '"
+        + username.toUtf8()
+        + "' ] || exit 1\n"
+          "[ \"$(sed -n 2p \"$1\" | tr -d '\\n' | sha256sum | cut -d' ' -f1)\" = '"
+        + passwordHash + "' ]\n";
+    const QString serverTemporary = dir.filePath(QStringLiteral("server-tmp"));
+    const QString configuration
+        = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\nserver 10.199.8.0 255.255.255.0\ntopology subnet\n"
+                         "ca %2\ncert %3\nkey %4\ndh none\nverify-client-cert none\nusername-as-common-name\n"
+                         "script-security 2\nauth-user-pass-verify %5 via-file\ntmp-dir %6\n"
+                         "push \"dhcp-option DNS %7\"\npush \"dhcp-option DOMAIN %8\"\nkeepalive 10 60\nverb 3\n")
+              .arg(serverAddress, dir.filePath(QStringLiteral("ca.crt")), dir.filePath(QStringLiteral("server.crt")),
+                  dir.filePath(QStringLiteral("server.key")), dir.filePath(QStringLiteral("verify.sh")),
+                  serverTemporary, pushedDNSServer, pushedDomain);
+    if (!dir.mkpath(serverTemporary)
+        || !writeFile(dir.filePath(QStringLiteral("verify.sh")), verify, QFile::ReadOwner | QFile::ExeOwner)
+        || !writeFile(dir.filePath(QStringLiteral("server.conf")), configuration.toUtf8(),
+            QFile::ReadOwner | QFile::WriteOwner)) {
+        *problem = QStringLiteral("cannot write the server's files");
+        return false;
+    }
+    m_server.start(ip,
+        { QStringLiteral("netns"), QStringLiteral("exec"), m_serverNamespace, openvpn, QStringLiteral("--config"),
+            dir.filePath(QStringLiteral("server.conf")) });
+    QByteArray output;
+    const QDeadlineTimer deadline(15000);
+    while (!output.contains("Initialization Sequence Completed")) {
+        if (deadline.hasExpired() || m_server.state() == QProcess::NotRunning) {
+            *problem = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(output));
+            return false;
+        }
+        m_server.waitForReadyRead(100);
+        output += m_server.readAll();
+    }
+    return true;
+}
+
+QString TunnelLab::clientConfiguration(const QString& remote) const
+{
+    QFile ca(QDir(m_directory.path()).filePath(QStringLiteral("ca.crt")));
+    ca.open(QIODevice::ReadOnly);
+    return QStringLiteral("client\ndev tun\nproto udp\nremote %1 1194\nnobind\nremote-cert-tls server\n"
+                          "auth-user-pass\nverb 3\n<ca>\n%2</ca>\n")
+        .arg(remote, QString::fromUtf8(ca.readAll()));
+}
+
+void TunnelLab::tearDown()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    // Deleting a namespace also deletes the veth pair in it.
+    if (m_clientNamespaceMade) {
+        run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), m_clientNamespace });
+    }
+    if (m_serverNamespaceMade) {
+        run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), m_serverNamespace });
+    }
+    QDir(resolverDirectory(m_clientNamespace)).removeRecursively();
+    QDir(QStringLiteral("/etc")).rmdir(QStringLiteral("netns"));
+}

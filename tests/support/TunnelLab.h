@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Two network namespaces joined by a veth pair, a real OpenVPN server with a throwaway CA in one and
+// room for lumenharbord in the other. Addresses exist only inside the namespaces; the destructor
+// stops every process it started and removes the namespaces, the veth pair and the client
+// namespace's resolver file under /etc/netns.
+class TunnelLab {
+public:
+    static const QString serverAddress; // the server's end of the veth pair
+    static const QString otherServerAddress; // a second address on the same veth
+    static const QString clientAddress;
+    static const QString serverTunnelAddress;
+    static const QString pushedDNSServer;
+    static const QString pushedDomain;
+    // The server's name in the client namespace's hosts file.
+    static const QString serverName;
+    static const QString username;
+    // Holds a quote and a backslash, which the management interface needs escaped.
+    static const QString password;
+    // What the client namespace's resolver file holds before a tunnel changes it.
+    static const QByteArray initialResolverText;
+
+    TunnelLab();
+    ~TunnelLab();
+    TunnelLab(const TunnelLab&) = delete;
+    TunnelLab& operator=(const TunnelLab&) = delete;
+
+    // Why namespaces and OpenVPN cannot run here (not root, no `ip netns`, no openvpn); empty when they can.
+    static QString unavailableReason();
+
+    // Builds the lab; false with `problem` set when something failed.
+    bool setUp(QString* problem);
+
+    // The configuration text a client sends: the server's CA inline, credentials asked for; the
+    // server named by `remote` (its address by default).
+    QString clientConfiguration(const QString& remote = serverAddress) const;
+    QString clientNamespace() const { return m_clientNamespace; }
+    QString serverNamespace() const { return m_serverNamespace; }
+    // The client namespace's /etc/resolv.conf as seen from outside it.
+    QString clientResolverFile() const;
+    // A directory only this lab uses (certificates, server files).
+    QString directory() const { return m_directory.path(); }
+
+    // Runs `command` inside the client namespace; its exit code (-1 if it did not finish in time).
+    int runInClient(const QStringList& command, int timeoutMs = 10000, QByteArray* output = nullptr) const;
+    // Runs `command` inside a namespace.
+    static int runIn(
+        const QString& name, const QStringList& command, int timeoutMs = 10000, QByteArray* output = nullptr);
+
+    // Starts `program arguments` inside the client namespace, output and errors on one channel; the
+    // caller owns the process.
+    std::unique_ptr<QProcess> startInClient(const QString& program, const QStringList& arguments) const;
+
+private:
+    bool makeCertificates(QString* problem);
+    bool startServer(QString* problem);
+    void tearDown();
+
+    QTemporaryDir m_directory;
+    QString m_serverNamespace;
+    QString m_clientNamespace;
+    QString m_serverVeth;
+    QString m_clientVeth;
+    bool m_serverNamespaceMade = false;
+    bool m_clientNamespaceMade = false;
+    QProcess m_server;
+};

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Checks the daemon's systemd unit with systemd's own tools: verify-packaging.sh UNIT SYSUSERS GROUP.
+# The unit must load without a complaint (systemd only warns about a setting it ignores), and the
+# sysusers.d entry must create GROUP. Exits 77 (skipped) where systemd's tools are missing.
+set -eu
+unit=$1
+sysusers=$(realpath "$2")
+group=$3
+
+if ! command -v systemd-analyze >/dev/null 2>&1 || ! command -v systemd-sysusers >/dev/null 2>&1; then
+    echo "systemd-analyze or systemd-sysusers is not installed: skipped"
+    exit 77
+fi
+
+status=0
+if ! output=$(systemd-analyze verify "$unit" 2>&1); then
+    status=1
+fi
+# Warnings about the unit name its file; other units of the machine are not ours to judge.
+complaints=$(printf '%s\n' "$output" | grep -F "$(basename "$unit")" || true)
+if [ "$status" -ne 0 ] || [ -n "$complaints" ]; then
+    printf '%s\n' "$output" >&2
+    echo "systemd-analyze verify finds fault with $unit" >&2
+    exit 1
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/etc"
+if ! output=$(systemd-sysusers --dry-run --root="$root" "$sysusers" 2>&1); then
+    printf '%s\n' "$output" >&2
+    exit 1
+fi
+if ! printf '%s\n' "$output" | grep -qF "Creating group '$group'"; then
+    printf '%s\n' "$output" >&2
+    echo "$sysusers does not create the group $group" >&2
+    exit 1
+fi
+echo "$unit and $sysusers pass systemd's checks"

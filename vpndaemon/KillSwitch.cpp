@@ -1,0 +1,138 @@
+#include "KillSwitch.h"
+
+#include <QHostAddress>
+
+#include <nftables/libnftables.h>
+
+const QString KillSwitch::defaultTable = QStringLiteral("lumenharbor_killswitch");
+
+namespace {
+
+// "add" then "delete" removes the table whether or not it exists, inside the same transaction.
+QString dropTable(const QString& table)
+{
+    return QStringLiteral("add table inet %1\ndelete table inet %1\n").arg(table);
+}
+
+QString addressRule(const QHostAddress& address, const QString& rest)
+{
+    const bool isIPv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
+    return QStringLiteral("        %1 daddr %2 %3\n")
+        .arg(isIPv4 ? QStringLiteral("ip") : QStringLiteral("ip6"), address.toString(), rest);
+}
+
+// Interface names reach the rule text: the kernel's limit and no quoting characters.
+bool isValidInterfaceName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 15) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_')
+            && c != QLatin1Char('.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString KillSwitchRules::ruleset(const QString& table) const
+{
+    QString text = dropTable(table);
+    text += QStringLiteral(
+        "table inet %1 {\n    chain output {\n        type filter hook output priority 0; policy drop;\n")
+                .arg(table);
+    text += QStringLiteral("        oifname \"lo\" accept\n");
+    if (isValidInterfaceName(tunnelInterface)) {
+        text += QStringLiteral("        oifname \"%1\" accept\n").arg(tunnelInterface);
+    }
+    for (const VPNEndpoint& endpoint : endpoints) {
+        const QHostAddress address(endpoint.address);
+        if (address.isNull() || endpoint.port == 0
+            || (endpoint.protocol != QLatin1String("udp") && endpoint.protocol != QLatin1String("tcp"))) {
+            continue;
+        }
+        text += addressRule(address, QStringLiteral("%1 dport %2 accept").arg(endpoint.protocol).arg(endpoint.port));
+    }
+    for (const QString& allowed : allowedAddresses) {
+        const QHostAddress address(allowed);
+        if (!address.isNull()) {
+            text += addressRule(address, QStringLiteral("accept"));
+        }
+    }
+    // DHCP for IPv4 and IPv6, and the neighbour discovery without which IPv6 does not work on a link.
+    text += QStringLiteral("        udp sport 68 udp dport 67 accept\n"
+                           "        udp sport 546 udp dport 547 accept\n"
+                           "        icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n"
+                           "    }\n}\n");
+    return text;
+}
+
+QString KillSwitchRules::describe() const
+{
+    QStringList endpointTexts;
+    for (const VPNEndpoint& endpoint : endpoints) {
+        endpointTexts << QStringLiteral("%1 %2/%3").arg(endpoint.address).arg(endpoint.port).arg(endpoint.protocol);
+    }
+    return QStringLiteral("loopback, tunnel interface %1, server endpoints [%2], API addresses [%3], DHCP; all else "
+                          "dropped")
+        .arg(tunnelInterface, endpointTexts.join(QStringLiteral(", ")), allowedAddresses.join(QStringLiteral(", ")));
+}
+
+KillSwitch::KillSwitch(QString table)
+    : m_table(std::move(table))
+    , m_context(nft_ctx_new(NFT_CTX_DEFAULT))
+{
+    if (m_context) {
+        nft_ctx_buffer_output(m_context);
+        nft_ctx_buffer_error(m_context);
+    }
+}
+
+KillSwitch::~KillSwitch()
+{
+    if (m_applied) {
+        remove(nullptr);
+    }
+    if (m_context) {
+        nft_ctx_free(m_context);
+    }
+}
+
+bool KillSwitch::run(const QString& commands, QString* problem)
+{
+    if (!m_context) {
+        if (problem) {
+            *problem = QStringLiteral("nftables is not available");
+        }
+        return false;
+    }
+    const QByteArray buffer = commands.toUtf8();
+    if (nft_run_cmd_from_buffer(m_context, buffer.constData()) != 0) {
+        if (problem) {
+            *problem = QString::fromUtf8(nft_ctx_get_error_buffer(m_context)).trimmed();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool KillSwitch::apply(const KillSwitchRules& rules, QString* problem)
+{
+    if (!run(rules.ruleset(m_table), problem)) {
+        return false;
+    }
+    m_applied = true;
+    return true;
+}
+
+bool KillSwitch::remove(QString* problem)
+{
+    if (!run(dropTable(m_table), problem)) {
+        return false;
+    }
+    m_applied = false;
+    return true;
+}

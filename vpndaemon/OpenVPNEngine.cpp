@@ -1,0 +1,684 @@
+#include "OpenVPNEngine.h"
+
+#include "OpenVPNDirectiveFilter.h"
+#include "core/LoggerManager.h"
+#include "vpn/OpenVPNConfigurationModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString OpenVPNEngine::tunnelInterface = QStringLiteral("lumenharbor0");
+const QString OpenVPNEngine::tapInterface = QStringLiteral("lumenharbor1");
+
+namespace {
+
+const QString configurationFileName = QStringLiteral("openvpn.conf");
+const QString managementSocketName = QStringLiteral("management.sock");
+const QString dnsStateFileName = QStringLiteral("dns-state.json");
+
+void log(const QString& message)
+{
+    if (LoggerManager* logger = LoggerManager::instance()) {
+        logger->logDebug(QStringLiteral("DAEMON"), message);
+    }
+}
+
+// openvpn goes when the daemon goes, even when the daemon cannot say so (a crash, SIGKILL): a
+// tunnel nobody watches would keep routing and resolving on its own.
+class OpenVPNProcess : public QProcess {
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+QStringList words(const QString& line)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    return line.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+}
+
+QString transport(const QString& protocol)
+{
+    if (protocol.startsWith(QLatin1String("udp"))) {
+        return QStringLiteral("udp");
+    }
+    if (protocol.startsWith(QLatin1String("tcp"))) {
+        return QStringLiteral("tcp");
+    }
+    return {};
+}
+
+void wipe(QString& secret)
+{
+    secret.fill(QLatin1Char('\0'));
+    secret.clear();
+}
+
+} // namespace
+
+OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
+    : VPNEngine(parent)
+    , m_settings(std::move(settings))
+    , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
+{
+    m_stopTimer.setSingleShot(true);
+    m_stopTimer.setInterval(StopTimeoutMs);
+    connect(&m_stopTimer, &QTimer::timeout, this, [this] {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            log(QStringLiteral("openvpn did not stop in time; killed"));
+            m_process->kill();
+        }
+    });
+    m_lookupTimer.setSingleShot(true);
+    m_lookupTimer.setInterval(LookupTimeoutMs);
+    connect(&m_lookupTimer, &QTimer::timeout, this, [this] {
+        if (m_pendingLookups > 0) {
+            log(QStringLiteral("Kill switch: %1 API hosts not resolved in time").arg(m_pendingLookups));
+            m_pendingLookups = 0;
+            ++m_lookupGeneration;
+            applyKillSwitch();
+        }
+    });
+
+    // Resolvers of a tunnel whose daemon did not stop cleanly would point at a server that is gone.
+    const QString recovered = m_dns.recover();
+    if (!recovered.isEmpty()) {
+        log(QStringLiteral("DNS: %1").arg(recovered));
+    }
+    // A table left by a daemon that did not stop cleanly would keep the machine offline with nobody
+    // to lift it; the client turns the kill switch on again if it wants it.
+    QString problem;
+    if (!m_killSwitch.remove(&problem)) {
+        log(QStringLiteral("Kill switch: cannot clear an earlier table: %1").arg(problem));
+    }
+}
+
+OpenVPNEngine::~OpenVPNEngine()
+{
+    // Nobody listens any more; what matters is that the tunnel, the resolvers and the table go.
+    blockSignals(true);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->disconnect(this);
+        if (!m_management || !m_management->requestExit()) {
+            m_process->terminate();
+        }
+        if (!m_process->waitForFinished(StopTimeoutMs)) {
+            m_process->kill();
+            m_process->waitForFinished();
+        }
+        log(QStringLiteral("openvpn stopped with the daemon"));
+    }
+    const QString restored = m_dns.restore();
+    if (!restored.isEmpty()) {
+        log(QStringLiteral("DNS: %1").arg(restored));
+    }
+    if (m_killSwitch.isApplied()) {
+        QString problem;
+        log(m_killSwitch.remove(&problem) ? QStringLiteral("Kill switch removed")
+                                          : QStringLiteral("Kill switch cannot be removed: %1").arg(problem));
+    }
+    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    wipe(m_username);
+    wipe(m_password);
+}
+
+QList<VPNEndpoint> OpenVPNEngine::endpoints(const QString& configuration)
+{
+    quint16 defaultPort = 1194;
+    QString defaultProtocol = QStringLiteral("udp");
+    struct Remote {
+        QString host;
+        QString port;
+        QString protocol;
+    };
+    QList<Remote> remotes;
+    for (const QString& line : configuration.split(QLatin1Char('\n'))) {
+        const QStringList parts = words(line);
+        if (parts.size() < 2) {
+            continue;
+        }
+        const QString& directive = parts.at(0);
+        if (directive == QLatin1String("remote")) {
+            remotes.append({ parts.at(1), parts.value(2), parts.value(3) });
+        } else if (directive == QLatin1String("port") || directive == QLatin1String("rport")) {
+            bool ok = false;
+            const quint16 port = parts.at(1).toUShort(&ok);
+            if (ok && port != 0) {
+                defaultPort = port;
+            }
+        } else if (directive == QLatin1String("proto") && !transport(parts.at(1)).isEmpty()) {
+            defaultProtocol = transport(parts.at(1));
+        }
+    }
+    QList<VPNEndpoint> result;
+    for (const Remote& remote : remotes) {
+        const QHostAddress address(remote.host);
+        if (address.isNull()) {
+            continue;
+        }
+        bool ok = false;
+        const quint16 port = remote.port.toUShort(&ok);
+        const QString protocol = transport(remote.protocol);
+        const VPNEndpoint endpoint { address.toString(), ok && port != 0 ? port : defaultPort,
+            protocol.isEmpty() ? defaultProtocol : protocol };
+        if (!result.contains(endpoint)) {
+            result << endpoint;
+        }
+    }
+    return result;
+}
+
+QString OpenVPNEngine::deviceType(const QString& configuration)
+{
+    QString type = QStringLiteral("tun");
+    for (const QString& line : configuration.split(QLatin1Char('\n'))) {
+        const QStringList parts = words(line);
+        if (parts.size() >= 2 && (parts.at(0) == QLatin1String("dev") || parts.at(0) == QLatin1String("dev-type"))) {
+            type = parts.at(1).startsWith(QLatin1String("tap")) ? QStringLiteral("tap") : QStringLiteral("tun");
+        }
+    }
+    return type;
+}
+
+QString OpenVPNEngine::daemonDirectives(
+    const QString& deviceType, const QString& managementSocket, bool withCredentials)
+{
+    // Later directives win over earlier ones, so these hold whatever the client's lines said.
+    QString text = QStringLiteral("\n# Added by lumenharbord.\n");
+    text += QStringLiteral("dev-type %1\ndev %2\n")
+                .arg(deviceType, deviceType == QLatin1String("tap") ? tapInterface : tunnelInterface);
+    text += QStringLiteral("management %1 unix\n").arg(managementSocket);
+    text += QStringLiteral("management-client\nmanagement-hold\nmanagement-query-passwords\n");
+    if (withCredentials) {
+        text += QStringLiteral("auth-user-pass\n");
+    }
+    text += QStringLiteral("auth-retry interact\nauth-nocache\nscript-security 1\nverb 3\n");
+    return text;
+}
+
+bool OpenVPNEngine::prepareRunDirectory(QString* problem)
+{
+    const QByteArray path = QFile::encodeName(m_settings.runDirectory);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *problem = QStringLiteral("%1 cannot be made: %2")
+                       .arg(m_settings.runDirectory, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat status { };
+    // Not a link, ours, and nobody else's to enter: the configuration holds keys.
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || ::chmod(path.constData(), 0700) != 0) {
+        *problem = QStringLiteral("%1 is not a directory of the daemon's own").arg(m_settings.runDirectory);
+        return false;
+    }
+    return true;
+}
+
+bool OpenVPNEngine::writeConfiguration(const QString& text, QString* problem)
+{
+    const QString path = QDir(m_settings.runDirectory).filePath(configurationFileName);
+    QFile::remove(path);
+    const int descriptor = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0) {
+        *problem = QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        *problem = QStringLiteral("%1 cannot be written").arg(path);
+        return false;
+    }
+    const QByteArray content = text.toUtf8();
+    if (file.write(content) != content.size() || !file.flush()) {
+        *problem = QStringLiteral("%1 cannot be written").arg(path);
+        return false;
+    }
+    return true;
+}
+
+void OpenVPNEngine::refuse(const QString& uid, const QString& text, bool isAuthError)
+{
+    emit error(uid, text, isAuthError);
+    emit disconnected(uid);
+}
+
+void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
+{
+    const QString uid = configuration.getUid();
+    if (m_state != State::Idle) {
+        emit error(uid, tr("Another connection is active"), false);
+        return;
+    }
+    QString refusal;
+    const std::optional<QString> filtered = OpenVPNDirectiveFilter::filter(configuration.getConfiguration(), &refusal);
+    if (!filtered) {
+        log(QStringLiteral("Configuration for %1 refused: %2").arg(uid, refusal));
+        refuse(uid, QCoreApplication::translate("DaemonEndpoint", "Configuration is invalid"), false);
+        return;
+    }
+    const QString username = configuration.getUsername().value_or(QString());
+    const QString password = configuration.getPassword().value_or(QString());
+    // A line break would end the management command early and let the rest pass for another one.
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{0}]"));
+    if (username.contains(lineBreak) || password.contains(lineBreak)) {
+        log(QStringLiteral("Credentials for %1 refused: they hold a line break").arg(uid));
+        refuse(uid, tr("The user name or password holds a character that cannot be used"), true);
+        return;
+    }
+
+    QString problem;
+    const QString socketPath = QDir(m_settings.runDirectory).filePath(managementSocketName);
+    const QString type = deviceType(*filtered);
+    const bool withCredentials = !username.isEmpty() || !password.isEmpty();
+    if (!prepareRunDirectory(&problem)
+        || !writeConfiguration(*filtered + daemonDirectives(type, socketPath, withCredentials), &problem)) {
+        log(QStringLiteral("Cannot start openvpn for %1: %2").arg(uid, problem));
+        refuse(uid, tr("The VPN connection cannot be prepared"), false);
+        return;
+    }
+
+    m_uid = uid;
+    m_username = username;
+    m_password = password;
+    m_configuration = *filtered;
+    m_interface = type == QLatin1String("tap") ? tapInterface : tunnelInterface;
+    m_errorReported = false;
+    m_lastReceived = 0;
+    m_lastSent = 0;
+    m_pushedDNS = {};
+    m_endpoints = endpoints(*filtered);
+
+    m_management = new OpenVPNManagement(this);
+    if (!m_management->listen(socketPath)) {
+        log(QStringLiteral("Cannot listen on %1").arg(socketPath));
+        delete m_management;
+        m_management = nullptr;
+        wipe(m_username);
+        wipe(m_password);
+        refuse(uid, tr("The VPN connection cannot be prepared"), false);
+        return;
+    }
+    connect(m_management, &OpenVPNManagement::stateChanged, this, &OpenVPNEngine::onStateChanged);
+    connect(m_management, &OpenVPNManagement::byteCount, this, &OpenVPNEngine::onByteCount);
+    connect(m_management, &OpenVPNManagement::credentialsRequested, this, &OpenVPNEngine::onCredentialsRequested);
+    connect(m_management, &OpenVPNManagement::authenticationFailed, this, &OpenVPNEngine::onAuthenticationFailed);
+    connect(m_management, &OpenVPNManagement::otherPasswordRequested, this, [this](const QString& type) {
+        log(QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(type));
+        m_errorReported = true;
+        emit error(m_uid, tr("The configuration needs a password that the client did not send"), false);
+        stopAfterError();
+    });
+    connect(m_management, &OpenVPNManagement::logLine, this, &OpenVPNEngine::onLogLine);
+    connect(m_management, &OpenVPNManagement::fatal, this,
+        [this](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(text)); });
+
+    m_state = State::Connecting;
+    log(QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(configuration.getName(), m_uid));
+    emit connecting(m_uid);
+    applyKillSwitch();
+
+    m_process = std::make_unique<OpenVPNProcess>();
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    m_process->setProcessEnvironment(environment);
+    m_process->setWorkingDirectory(m_settings.runDirectory);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    // Its log comes over the management interface; what it prints is not kept anywhere.
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        &OpenVPNEngine::onProcessFinished);
+    connect(m_process.get(), &QProcess::errorOccurred, this, &OpenVPNEngine::onProcessError);
+    m_process->start(m_settings.program,
+        { QStringLiteral("--config"), QDir(m_settings.runDirectory).filePath(configurationFileName) });
+}
+
+void OpenVPNEngine::onProcessError(QProcess::ProcessError processError)
+{
+    if (processError != QProcess::FailedToStart) {
+        return;
+    }
+    log(QStringLiteral("%1 cannot be started: %2").arg(m_settings.program, m_process->errorString()));
+    if (!m_errorReported) {
+        m_errorReported = true;
+        emit error(m_uid, tr("The OpenVPN program (%1) cannot be started").arg(m_settings.program), false);
+    }
+    finish();
+}
+
+void OpenVPNEngine::onCredentialsRequested()
+{
+    // After a refusal openvpn asks again (auth-retry interact); the same answer would fail again.
+    if (m_state != State::Connecting && m_state != State::Connected) {
+        return;
+    }
+    log(QStringLiteral("openvpn asks for the credentials of %1; sent over the management interface").arg(m_uid));
+    m_management->sendCredentials(m_username, m_password);
+}
+
+void OpenVPNEngine::onAuthenticationFailed()
+{
+    log(QStringLiteral("The server refused the credentials for %1").arg(m_uid));
+    m_errorReported = true;
+    emit error(m_uid, tr("Authentication failed"), true);
+    // openvpn would wait for new credentials (auth-retry interact); the client asks the user instead.
+    stopAfterError();
+}
+
+void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
+{
+    log(QStringLiteral("openvpn state of %1: %2 %3").arg(m_uid, state.name, state.description));
+    if (m_state == State::Disconnecting || m_state == State::Idle) {
+        return;
+    }
+    const QString stateMessage = state.description.isEmpty()
+        ? tr("OpenVPN: %1").arg(state.name)
+        : tr("OpenVPN: %1 (%2)").arg(state.name, state.description);
+    // Every frame costs two key derivations: the one for CONNECTED follows VPN_CONNECTED instead of
+    // delaying it.
+    if (state.name != QLatin1String("CONNECTED")) {
+        emit message(m_uid, stateMessage);
+    }
+    if (state.name == QLatin1String("RECONNECTING")) {
+        m_pushedDNS = {};
+        return;
+    }
+    if (state.name != QLatin1String("CONNECTED")) {
+        return;
+    }
+    if (state.description != QLatin1String("SUCCESS")) {
+        emit message(m_uid, stateMessage);
+        m_errorReported = true;
+        emit error(m_uid, tr("The tunnel could not be set up completely"), false);
+        stopAfterError();
+        return;
+    }
+
+    const QHostAddress remote(state.remoteAddress);
+    bool portOk = false;
+    const quint16 port = state.remotePort.toUShort(&portOk);
+    if (!remote.isNull() && portOk) {
+        QString protocol = QStringLiteral("udp");
+        for (const QString& line : m_configuration.split(QLatin1Char('\n'))) {
+            const QStringList parts = words(line);
+            if (parts.size() >= 2 && parts.at(0) == QLatin1String("proto") && !transport(parts.at(1)).isEmpty()) {
+                protocol = transport(parts.at(1));
+            }
+        }
+        for (const VPNEndpoint& endpoint : endpoints(m_configuration)) {
+            if (endpoint.address == remote.toString() && endpoint.port == port) {
+                protocol = endpoint.protocol;
+            }
+        }
+        const VPNEndpoint current { remote.toString(), port, protocol };
+        if (!m_endpoints.contains(current)) {
+            m_endpoints << current;
+            applyKillSwitch();
+        }
+    }
+
+    if (!m_pushedDNS.isEmpty()) {
+        QString problem;
+        if (const std::optional<QString> applied = m_dns.apply(m_interface, m_pushedDNS, &problem)) {
+            log(QStringLiteral("DNS: %1").arg(*applied));
+        } else {
+            log(QStringLiteral("DNS: not applied: %1").arg(problem));
+            emit message(m_uid, tr("The DNS servers of the VPN could not be put in place"));
+        }
+    }
+    const bool first = m_state == State::Connecting;
+    m_state = State::Connected;
+    emit information(m_uid, remote.isNull() ? state.remoteAddress : remote.toString());
+    if (first) {
+        log(QStringLiteral("Tunnel for %1 is up on %2, server %3").arg(m_uid, m_interface, state.remoteAddress));
+        emit connected(m_uid);
+    }
+    emit message(m_uid, stateMessage);
+}
+
+void OpenVPNEngine::onByteCount(quint64 received, quint64 sent)
+{
+    // A restart inside openvpn starts its counters again.
+    const quint64 receivedDelta = received >= m_lastReceived ? received - m_lastReceived : received;
+    const quint64 sentDelta = sent >= m_lastSent ? sent - m_lastSent : sent;
+    m_lastReceived = received;
+    m_lastSent = sent;
+    if (m_state == State::Connected) {
+        emit statistics(m_uid, receivedDelta, sentDelta);
+    }
+}
+
+void OpenVPNEngine::onLogLine(const QString& text)
+{
+    // The address openvpn is about to talk to, before the first packet: a server named by host name
+    // becomes known here, and the kill switch lets it through as soon as it is.
+    static const QRegularExpression remote(
+        QStringLiteral("^(UDP|TCP)v[46]\\S* link remote: \\[AF_INET6?\\]([0-9A-Fa-f:.]+):([0-9]+)$|"
+                       "^Attempting to establish TCP connection with \\[AF_INET6?\\]([0-9A-Fa-f:.]+):([0-9]+)"));
+    const QRegularExpressionMatch match = remote.match(text);
+    if (match.hasMatch()) {
+        const bool isUDP = match.captured(1) == QLatin1String("UDP");
+        const QHostAddress address(match.captured(2).isEmpty() ? match.captured(4) : match.captured(2));
+        const quint16 port = (match.captured(3).isEmpty() ? match.captured(5) : match.captured(3)).toUShort();
+        const VPNEndpoint endpoint { address.toString(), port, isUDP ? QStringLiteral("udp") : QStringLiteral("tcp") };
+        if (!address.isNull() && port != 0 && !m_endpoints.contains(endpoint)) {
+            m_endpoints << endpoint;
+            applyKillSwitch();
+        }
+        return;
+    }
+
+    static const QLatin1String pushReply("PUSH: Received control message: 'PUSH_REPLY,");
+    if (text.startsWith(pushReply)) {
+        QString options = text.mid(pushReply.size());
+        if (options.endsWith(QLatin1Char('\''))) {
+            options.chop(1);
+        }
+        m_pushedDNS.addPushedOptions(options);
+    }
+}
+
+void OpenVPNEngine::disconnectVPN()
+{
+    switch (m_state) {
+    case State::Idle:
+        emit disconnected(m_uid);
+        return;
+    case State::Disconnecting:
+        return;
+    case State::Connecting:
+    case State::Connected:
+        break;
+    }
+    log(QStringLiteral("Tunnel for %1 is disconnecting").arg(m_uid));
+    emit disconnecting(m_uid);
+    startStopping();
+}
+
+void OpenVPNEngine::stopAfterError()
+{
+    // A tunnel that was up goes down as on a disconnect; an attempt that failed just ends.
+    if (m_state == State::Connected) {
+        emit disconnecting(m_uid);
+    }
+    startStopping();
+}
+
+void OpenVPNEngine::startStopping()
+{
+    if (m_state == State::Disconnecting || m_state == State::Idle) {
+        return;
+    }
+    m_state = State::Disconnecting;
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        finish();
+        return;
+    }
+    if (!m_management || !m_management->requestExit()) {
+        m_process->terminate();
+    }
+    m_stopTimer.start();
+}
+
+void OpenVPNEngine::onProcessFinished()
+{
+    log(QStringLiteral("openvpn for %1 ended (%2 %3)")
+            .arg(m_uid)
+            .arg(m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
+                                                                 : QStringLiteral("signal"))
+            .arg(m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 0));
+    if (m_state == State::Connecting || m_state == State::Connected) {
+        // Nobody asked for it: the program failed, was killed or gave up.
+        const bool wasConnected = m_state == State::Connected;
+        if (!m_errorReported) {
+            m_errorReported = true;
+            emit error(m_uid,
+                wasConnected ? tr("The VPN connection was lost") : tr("The VPN connection could not be established"),
+                false);
+        }
+        if (wasConnected) {
+            emit disconnecting(m_uid);
+        }
+    }
+    finish();
+}
+
+void OpenVPNEngine::finish()
+{
+    m_stopTimer.stop();
+    if (m_management) {
+        m_management->close();
+        m_management->deleteLater();
+        m_management = nullptr;
+    }
+    if (m_process) {
+        m_process->disconnect(this);
+        // Deleting a QProcess from its own signal is not safe; it goes on the next turn (or with the
+        // engine, whichever comes first).
+        QProcess* ended = m_process.release();
+        ended->setParent(this);
+        ended->deleteLater();
+    }
+    const QString restored = m_dns.restore();
+    if (!restored.isEmpty()) {
+        log(QStringLiteral("DNS: %1").arg(restored));
+    }
+    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    wipe(m_username);
+    wipe(m_password);
+    m_state = State::Idle;
+    log(QStringLiteral("Tunnel for %1 is down").arg(m_uid));
+    emit disconnected(m_uid);
+}
+
+void OpenVPNEngine::logout()
+{
+    if (m_state == State::Connecting || m_state == State::Connected) {
+        disconnectVPN();
+    }
+}
+
+void OpenVPNEngine::clientGone()
+{
+    // The tunnel belongs to the client's session: without the client nobody could see or end it.
+    if (m_state == State::Connecting || m_state == State::Connected) {
+        log(QStringLiteral("Client gone: tunnel for %1 taken down").arg(m_uid));
+        disconnectVPN();
+    }
+}
+
+void OpenVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains)
+{
+    QStringList ids;
+    for (const quint64 id : processIDs) {
+        ids << QString::number(id);
+    }
+    log(QStringLiteral("Kill switch requested (processes %1, API hosts %2)")
+            .arg(ids.join(QLatin1Char(',')), domains.join(QLatin1Char(','))));
+    m_killSwitchOn = true;
+    resolveAPIHosts(domains);
+}
+
+void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
+{
+    const quint64 generation = ++m_lookupGeneration;
+    m_apiAddresses.clear();
+    m_pendingLookups = 0;
+    for (const QString& domain : domains) {
+        const QHostAddress literal(domain);
+        if (!literal.isNull()) {
+            m_apiAddresses << literal.toString();
+            continue;
+        }
+        ++m_pendingLookups;
+        // Resolved before the table goes in: once it is there, name lookups outside the tunnel fail.
+        QHostInfo::lookupHost(domain, this, [this, generation](const QHostInfo& info) {
+            if (generation != m_lookupGeneration) {
+                return;
+            }
+            for (const QHostAddress& address : info.addresses()) {
+                if (!m_apiAddresses.contains(address.toString())) {
+                    m_apiAddresses << address.toString();
+                }
+            }
+            if (--m_pendingLookups == 0) {
+                m_lookupTimer.stop();
+                applyKillSwitch();
+            }
+        });
+    }
+    if (m_pendingLookups == 0) {
+        applyKillSwitch();
+    } else {
+        m_lookupTimer.start();
+    }
+}
+
+void OpenVPNEngine::disableKillSwitch()
+{
+    m_killSwitchOn = false;
+    ++m_lookupGeneration;
+    m_pendingLookups = 0;
+    m_lookupTimer.stop();
+    QString problem;
+    if (m_killSwitch.remove(&problem)) {
+        log(QStringLiteral("Kill switch off: table removed"));
+    } else {
+        log(QStringLiteral("Kill switch cannot be removed: %1").arg(problem));
+        emit error(m_uid, tr("The kill switch could not be turned off"), false);
+    }
+}
+
+void OpenVPNEngine::applyKillSwitch()
+{
+    if (!m_killSwitchOn || m_pendingLookups > 0) {
+        return;
+    }
+    KillSwitchRules rules;
+    rules.tunnelInterface = m_interface.isEmpty() ? tunnelInterface : m_interface;
+    rules.endpoints = m_endpoints;
+    rules.allowedAddresses = m_apiAddresses;
+    QString problem;
+    if (m_killSwitch.apply(rules, &problem)) {
+        log(QStringLiteral("Kill switch applied: %1").arg(rules.describe()));
+    } else {
+        log(QStringLiteral("Kill switch cannot be applied: %1").arg(problem));
+        emit error(m_uid, tr("The kill switch could not be turned on"), false);
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DNSConfigurator.h"
+#include "DNSSettings.h"
+#include "KillSwitch.h"
+#include "OpenVPNManagement.h"
+#include "VPNEngine.h"
+
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+
+// Runs Debian's openvpn for the client's configuration. The configuration passes the directive
+// filter, goes into a file in a directory only root can enter, and is followed by the daemon's own
+// directives: a management interface that the daemon listens on, a hold until the daemon has
+// subscribed to what it reports, credentials asked over that interface (so they never touch a
+// command line, the environment or a file), no caching of them and no scripts. openvpn's state,
+// byte counts and log lines become the engine's reports; the resolvers the server pushes are put in
+// place while the tunnel is up; the kill switch follows the tunnel's interface and server.
+class OpenVPNEngine : public VPNEngine {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        QString program = QStringLiteral("/usr/sbin/openvpn");
+        // Holds the configuration file and the management socket; made root-only (0700).
+        QString runDirectory = QStringLiteral("/run/lumenharbord");
+        // Empty: systemd-resolved, resolvconf or /etc/resolv.conf, whichever the machine uses.
+        QString resolverFile;
+    };
+
+    static const QString tunnelInterface;
+    static const QString tapInterface;
+    // How long openvpn has to close the tunnel before it is killed.
+    static constexpr int StopTimeoutMs = 5000;
+    // How long enabling the kill switch waits for the API hosts' addresses.
+    static constexpr int LookupTimeoutMs = 3000;
+
+    explicit OpenVPNEngine(Settings settings, QObject* parent = nullptr);
+    ~OpenVPNEngine() override;
+
+    void connectVPN(const OpenVPNConfigurationModel& configuration) override;
+    void disconnectVPN() override;
+    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains) override;
+    void disableKillSwitch() override;
+    void logout() override;
+    void clientGone() override;
+
+    // The servers a configuration names by address (`remote`, `port`/`rport`, `proto`); servers named
+    // by host name become known once openvpn reports the address it uses.
+    static QList<VPNEndpoint> endpoints(const QString& configuration);
+    // "tap" when the configuration asks for a layer-2 device, "tun" otherwise.
+    static QString deviceType(const QString& configuration);
+    // The daemon's directives, written after the client's.
+    static QString daemonDirectives(const QString& deviceType, const QString& managementSocket, bool withCredentials);
+
+private:
+    enum class State { Idle, Connecting, Connected, Disconnecting };
+
+    bool prepareRunDirectory(QString* problem);
+    bool writeConfiguration(const QString& text, QString* problem);
+    void startStopping();
+    void stopAfterError();
+    void finish();
+    void refuse(const QString& uid, const QString& text, bool isAuthError);
+
+    void onStateChanged(const OpenVPNManagement::State& state);
+    void onByteCount(quint64 received, quint64 sent);
+    void onCredentialsRequested();
+    void onAuthenticationFailed();
+    void onLogLine(const QString& text);
+    void onProcessFinished();
+    void onProcessError(QProcess::ProcessError error);
+
+    void resolveAPIHosts(const QStringList& domains);
+    void applyKillSwitch();
+
+    Settings m_settings;
+    State m_state = State::Idle;
+    QString m_uid;
+    QString m_username;
+    QString m_password;
+    QString m_configuration;
+    QString m_interface;
+    // Set once an error has been reported for this attempt, so its end is not reported as another.
+    bool m_errorReported = false;
+    quint64 m_lastReceived = 0;
+    quint64 m_lastSent = 0;
+    DNSSettings m_pushedDNS;
+
+    std::unique_ptr<QProcess> m_process;
+    OpenVPNManagement* m_management = nullptr;
+    QTimer m_stopTimer;
+    DNSConfigurator m_dns;
+
+    KillSwitch m_killSwitch;
+    bool m_killSwitchOn = false;
+    QList<VPNEndpoint> m_endpoints;
+    QStringList m_apiAddresses;
+    int m_pendingLookups = 0;
+    quint64 m_lookupGeneration = 0;
+    QTimer m_lookupTimer;
+};
