@@ -79,6 +79,19 @@ TEST(CatalogueTest, EnglishCatalogueFillsVersionAndLegalLinks)
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://lumenharbor.com/privacy\">Privacy Policy</a>")));
 }
 
+// A language without a catalogue of its own falls back to the default one, which must still show
+// the real version rather than the placeholder.
+TEST(CatalogueTest, DefaultCatalogueFillsVersion)
+{
+    TemporarySettings home;
+    SettingsManager settings;
+    InstalledCatalogue fallback(QLocale::Hebrew, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(fallback.isLoaded());
+    FeaturesModule features(nullptr, &settings, nullptr);
+    EXPECT_TRUE(features.getInfoScreenText().startsWith(QStringLiteral("Version %1\n").arg(ProviderModel::version)))
+        << features.getInfoScreenText().toStdString();
+}
+
 TEST(CatalogueTest, RussianCatalogueTranslatesTheModules)
 {
     TemporarySettings home;

@@ -14,6 +14,7 @@ Rectangle {
     activeFocusOnTab: true
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         anchors.left: parent.left
         anchors.right: chevron.left
         anchors.leftMargin: Theme.spacingL

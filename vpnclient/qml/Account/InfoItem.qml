@@ -19,6 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: item.title
             color: Theme.secondaryInk
@@ -27,6 +28,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: item.value
             color: Theme.ink

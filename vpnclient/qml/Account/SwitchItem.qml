@@ -14,6 +14,7 @@ Item {
     implicitHeight: 48
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         anchors.left: parent.left
         anchors.right: control.left
         anchors.leftMargin: Theme.spacingL

@@ -18,6 +18,7 @@ Item {
         anchors.rightMargin: Theme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: item.title
             color: Theme.secondaryInk
@@ -25,6 +26,7 @@ Item {
             font.pixelSize: Theme.captionSize
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: item.value
             color: Theme.ink

@@ -52,6 +52,7 @@ FocusScope {
             spacing: Theme.spacingM
 
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: dialog.shown.title
                 color: Theme.ink
@@ -63,6 +64,7 @@ FocusScope {
                 Accessible.name: text
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: dialog.shown.message
                 color: Theme.secondaryInk

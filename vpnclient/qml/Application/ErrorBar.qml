@@ -9,6 +9,9 @@ Rectangle {
 
     property string text: ""
     property bool shown: false
+    // Only the part that shows is animated, so that the window taking its size at start does not
+    // sweep the bar across it.
+    property real revealed: shown ? height : 0
 
     function show(message) {
         text = message;
@@ -23,10 +26,10 @@ Rectangle {
 
     width: parent.width
     height: Math.max(56, label.implicitHeight + 2 * Theme.spacingM)
-    y: parent.height - (shown ? height : 0)
-    visible: y < parent.height
+    y: parent.height - revealed
+    visible: revealed > 0
     color: Theme.errorBackground
-    Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Behavior on revealed { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
 
     Timer {
         id: hideTimer
@@ -39,6 +42,7 @@ Rectangle {
         onClicked: bar.hide()
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         id: label
         anchors.left: parent.left
         anchors.right: close.left

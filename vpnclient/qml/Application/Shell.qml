@@ -88,9 +88,11 @@ Item {
             return previousName;
         }
         const screen = component.createObject(screens, {
-            x: previous ? (fromRight ? width : -width) : 0, y: 0, width: width, height: shell.height,
-            z: entersFamily ? 1 : 0,
+            x: previous ? (fromRight ? width : -width) : 0, y: 0, z: entersFamily ? 1 : 0,
         });
+        // Bound, not copied: the first screen is made before the window has given the shell its size.
+        screen.width = Qt.binding(() => screens.width);
+        screen.height = Qt.binding(() => screens.height);
         current = screen;
         currentName = name;
         screen.presenter.activate(screen, presenter);

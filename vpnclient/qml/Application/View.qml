@@ -1,7 +1,8 @@
 import QtQuick 2.15
-import Qt.labs.platform 1.1 as Platform
 import com.torvanesolutions.vpnclient 1.0
 
+// The client's top-level window: a fixed 360×640 frame around the shell, which draws the screens.
+// The window stays hidden until it has been built, so that a start in the tray shows nothing.
 RootWindow {
     id: root
 
@@ -9,59 +10,56 @@ RootWindow {
     fixedHeight: 640
     visible: false
     title: qsTr("Lumenharbor")
-    color: "#0f1b2d"
+    color: shell.backgroundColor
 
-    property var trayIcon: null
+    Behavior on color {
+        ColorAnimation {
+            duration: 300
+        }
+    }
+
+    // Cairo carries the Arabic-script glyphs that Roboto Condensed lacks; both are registered so that
+    // texts of either script find a face whatever the layout direction.
+    FontLoader {
+        source: "qrc:/fonts/RobotoCondensed-Regular.ttf"
+    }
+    FontLoader {
+        source: "qrc:/fonts/RobotoCondensed-Bold.ttf"
+    }
+    FontLoader {
+        source: "qrc:/fonts/Cairo-Regular.ttf"
+    }
+    FontLoader {
+        source: "qrc:/fonts/Cairo-Bold.ttf"
+    }
+
+    Shell {
+        id: shell
+
+        anchors.fill: parent
+        window: root
+        natives: ({
+                ModuleFeatures: ModuleFeatures,
+                ModuleProvider: ModuleProvider,
+                ModuleAccount: ModuleAccount,
+                ModuleVPN: ModuleVPN,
+                ModuleConfigurations: ModuleConfigurations,
+                ModuleVPNStatistics: ModuleVPNStatistics,
+                ModuleSettings: ModuleSettings,
+                ModuleVPNEvents: ModuleVPNEvents,
+                ModuleBanner: ModuleBanner,
+                ModuleNotifications: ModuleNotifications,
+                ModuleAlerts: ModuleAlerts,
+                ModulePlatformLinks: ModulePlatformLinks
+            })
+    }
 
     Component.onCompleted: {
+        shell.activate();
         if (!startMinimized) {
-            forceActivateWindow()
+            forceActivateWindow();
         }
+        showTrayIcon.connect(shell.recreateTray);
     }
-
-    onShowTrayIcon: {
-        if (trayIcon) {
-            trayIcon.destroy()
-        }
-        trayIcon = trayIconComponent.createObject(root)
-    }
-
-    Component {
-        id: trayIconComponent
-
-        Platform.SystemTrayIcon {
-            visible: true
-            icon.source: "qrc:/common-icon.png"
-            tooltip: qsTr("Lumenharbor")
-            onActivated: root.forceActivateWindow()
-        }
-    }
-
-    Image {
-        id: logo
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: -40
-        source: "qrc:/common-icon.png"
-        width: 96
-        height: 96
-    }
-
-    Text {
-        id: brand
-        anchors.top: logo.bottom
-        anchors.topMargin: 24
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Lumenharbor")
-        color: "#ffffff"
-        font.pixelSize: 24
-    }
-
-    Text {
-        anchors.top: brand.bottom
-        anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: qsTr("Starting…")
-        color: "#9fb3c8"
-        font.pixelSize: 14
-    }
+    Component.onDestruction: shell.deactivate()
 }

@@ -40,6 +40,8 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.spacingXS
             Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: qsTr("Connect to…")
                 color: Theme.white
                 font.family: Theme.family

@@ -70,12 +70,15 @@ FocusScope {
                 anchors.rightMargin: Theme.spacingM
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     text: model.time !== undefined ? model.time : ""
                     color: isError ? "#EF383E" : isImportant ? "#27C9A5" : "#A2A2A2"
                     font.family: Theme.family
                     font.pixelSize: Theme.captionSize
                 }
                 Text {
+                    horizontalAlignment: Text.AlignLeft
                     width: parent.width
                     text: model.title !== undefined ? model.title : ""
                     color: isError ? "#EF383E" : isImportant ? "#27C9A5" : "#6A6A6A"

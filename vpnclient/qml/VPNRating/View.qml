@@ -47,6 +47,7 @@ FocusScope {
             spacing: Theme.spacingM
 
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: qsTr("Rate the connection")
                 color: Theme.ink
@@ -58,6 +59,7 @@ FocusScope {
                 Accessible.name: text
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: qsTr("How was the connection quality?")
                 color: Theme.secondaryInk

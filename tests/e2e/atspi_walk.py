@@ -1,0 +1,438 @@
+#!/usr/bin/python3
+"""Walks the real client through its screens over the accessibility bus.
+
+The client runs on a virtual X display with a private D-Bus session, against the local stand-in web
+service and the daemon with its simulated engine. Controls are found by role and name, pressed
+through their accessible actions, and every screen is checked by the texts it shows and saved as a
+PNG under the screenshot folder. Exits 77 (skipped) when a system piece the walk needs is missing.
+
+    atspi_walk.py --build-dir BUILD --source-dir SOURCE [--screenshots DIR] [--lang LANG]
+"""
+
+import argparse
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import uuid
+import xml.etree.ElementTree as ElementTree
+
+SKIP = 77
+INNER = "LUMENHARBOR_WALK_INNER"
+
+
+def missing_pieces():
+    missing = [tool for tool in ("xvfb-run", "dbus-run-session", "import") if shutil.which(tool) is None]
+    if not os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service"):
+        missing.append("at-spi2-core")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        missing.append("python3-pyatspi")
+    return missing
+
+
+class Failure(Exception):
+    pass
+
+
+class Catalogue:
+    """The client's own translations of the texts the walk looks for, for the language it runs in."""
+
+    def __init__(self, source_dir, lang):
+        self.texts = {}
+        language = lang.split("_")[0].split(".")[0]
+        path = os.path.join(source_dir, "vpnclient", "translations", "vpnclient_%s.ts" % language)
+        if language in ("", "C", "en") or not os.path.exists(path):
+            return
+        for message in ElementTree.parse(path).getroot().iter("message"):
+            source = message.findtext("source")
+            translation = message.find("translation")
+            if source and translation is not None and translation.text and translation.get("type") is None:
+                self.texts[source] = translation.text
+
+    def __call__(self, text):
+        """The texts a control may show: its translation first, then the source text, since a catalogue
+        may not carry every text yet."""
+        translated = self.texts.get(text, text)
+        return [translated] if translated == text else [translated, text]
+
+
+class OutputReader:
+    """Collects a child's output on a thread, so that its pipe never fills."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.condition = threading.Condition()
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self.condition:
+                self.lines.append(line.rstrip("\n"))
+                self.condition.notify_all()
+
+    def wait_for(self, predicate, timeout):
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while True:
+                for line in self.lines:
+                    if predicate(line):
+                        return line
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                self.condition.wait(remaining)
+
+
+class Walk:
+    def __init__(self, args):
+        self.args = args
+        self.tr = Catalogue(args.source_dir, args.lang)
+        self.shots = os.path.abspath(args.screenshots)
+        os.makedirs(self.shots, exist_ok=True)
+        for stale in os.listdir(self.shots):  # pictures of an earlier walk, not other folders
+            if stale.endswith(".png"):
+                os.remove(os.path.join(self.shots, stale))
+        self.children = []
+        self.temp = tempfile.TemporaryDirectory(prefix="lumenharbor-walk-")
+        self.app = None
+        self.frame = None
+        self.step = 0
+
+    # Processes ---------------------------------------------------------------------------------
+
+    def spawn(self, argv, env=None):
+        process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   errors="replace")
+        self.children.append(process)
+        return process, OutputReader(process.stdout)
+
+    def stop_children(self):
+        for process in reversed(self.children):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    def start_services(self):
+        standin = os.path.join(self.args.source_dir, "tools", "standin")
+        _, output = self.spawn([standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")])
+        urls = {}
+        for key in ("account api", "platform api", "website"):
+            line = output.wait_for(lambda text, key=key: text.startswith(key + ": "), 30)
+            if line is None:
+                raise Failure("the stand-in service did not start:\n" + "\n".join(output.lines))
+            urls[key] = line.split(": ", 1)[1]
+        daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
+        arguments = [daemon, "--simulate", "--name-suffix", ""]
+        if os.geteuid() != 0:
+            arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
+        _, self.daemon_output = self.spawn(arguments)
+        if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text, 20) is None:
+            raise Failure("the daemon did not start:\n" + "\n".join(self.daemon_output.lines))
+        home = os.path.join(self.temp.name, "home")
+        env = dict(os.environ)
+        env.update({
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "LANG": self.args.lang,
+            "LC_ALL": self.args.lang,
+            "LANGUAGE": "",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "LUMENHARBOR_ACCOUNT_API": urls["account api"],
+            "LUMENHARBOR_PLATFORM_API": urls["platform api"],
+            "LUMENHARBOR_WEBSITE": urls["website"],
+            "LUMENHARBOR_CA_CERTS": os.path.join(self.temp.name, "standin", "ca.pem"),
+        })
+        env.pop("QT_QPA_PLATFORM", None)
+        self.client, self.client_output = self.spawn([os.path.join(self.args.build_dir, "bin", "lumenharbor")], env)
+
+    # Accessibility tree -------------------------------------------------------------------------
+
+    def wait(self, what, condition, timeout=15):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                result = condition()
+            except Exception:  # objects vanish while a screen slides out
+                result = None
+            if result:
+                return result
+            if self.client.poll() is not None:
+                raise Failure("the client ended (%s) while waiting for %s:\n%s"
+                              % (self.client.returncode, what, "\n".join(self.client_output.lines[-40:])))
+            if time.monotonic() > deadline:
+                raise Failure("not found: %s\n--- accessible tree ---\n%s" % (what, self.dump()))
+            time.sleep(0.1)
+
+    def find_application(self):
+        import pyatspi
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                child = desktop.getChildAtIndex(index)
+                if child is not None and child.name == "Lumenharbor":
+                    return child
+            return None
+
+        self.app = self.wait("the client on the accessibility bus", application, 30)
+
+    def nodes(self):
+        import pyatspi
+        stack = [self.app]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            yield node
+            state = node.getState()
+            if node is not self.app and not state.contains(pyatspi.STATE_SHOWING):
+                continue
+            for index in range(node.childCount - 1, -1, -1):
+                stack.append(node.getChildAtIndex(index))
+
+    def showing(self, node):
+        import pyatspi
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+
+    def find(self, role, name=None, prefix=None, timeout=15):
+        """The first showing control with this role (or one of these) whose name is `name` or starts with
+        `prefix`."""
+        roles = (role,) if isinstance(role, str) else role
+        names = [name] if isinstance(name, str) else name
+        prefixes = [prefix] if isinstance(prefix, str) else prefix
+
+        def match():
+            for node in self.nodes():
+                if node.getRoleName() not in roles or not self.showing(node):
+                    continue
+                if names is not None and self.name_of(node) in names:
+                    return node
+                if prefixes is not None and any(node.name.startswith(start) for start in prefixes):
+                    return node
+            return None
+
+        return self.wait("%s %r" % (role, names if names is not None else [start + "…" for start in prefixes]), match,
+                         timeout)
+
+    def name_of(self, node):
+        # Qt's bridge hands a password field's accessible name out as its description only.
+        if node.getRoleName() == "password text" and not node.name:
+            return node.description
+        return node.name
+
+    def is_inside(self, node, ancestor):
+        while node is not None:
+            if node == ancestor:
+                return True
+            node = node.parent
+        return False
+
+    def find_all(self, role):
+        return [node for node in self.nodes() if node.getRoleName() == role and self.showing(node)]
+
+    def gone(self, role, name, timeout=15):
+        self.wait("%s %r to disappear" % (role, name),
+                  lambda: all(node.name != name for node in self.find_all(role)), timeout)
+
+    def press(self, node):
+        action = node.queryAction()
+        for index in range(action.nActions):
+            if action.getName(index) in ("press", "Press", "click", "activate"):
+                action.doAction(index)
+                return
+        raise Failure("%s %r offers no press action (%s)" % (
+            node.getRoleName(), node.name, [action.getName(i) for i in range(action.nActions)]))
+
+    def type_into(self, field, text):
+        import pyatspi
+        field.queryComponent().grabFocus()
+        self.wait("keyboard focus in %r" % self.name_of(field), lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 5)
+        pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+        self.wait("the text typed into %r" % self.name_of(field), lambda: self.text_of(field) == text or
+                  field.getState().contains(pyatspi.STATE_FOCUSED) and len(self.text_of(field)) == len(text), 5)
+
+    def text_of(self, node):
+        try:
+            text = node.queryText()
+            return text.getText(0, text.characterCount)
+        except NotImplementedError:
+            return node.name
+
+    def dump(self):
+        lines = []
+
+        def walk(node, depth):
+            if node is None or depth > 30:
+                return
+            try:
+                lines.append("%s%s %r%s" % ("  " * depth, node.getRoleName(), node.name,
+                                            "" if self.showing(node) else " (hidden)"))
+                for index in range(node.childCount):
+                    walk(node.getChildAtIndex(index), depth + 1)
+            except Exception as error:  # noqa: BLE001 -- a dump must not hide the failure it explains
+                lines.append("%s<%s>" % ("  " * depth, error))
+
+        if self.app is not None:
+            walk(self.app, 0)
+        return "\n".join(lines)
+
+    def screenshot(self, name, settle=0.5):
+        self.step += 1
+        time.sleep(settle)  # let the slide and colour animations (300 ms) finish
+        path = os.path.join(self.shots, "%02d-%s.png" % (self.step, name))
+        import pyatspi
+        crop = []
+        if self.frame is not None:
+            box = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            crop = ["-crop", "%dx%d+%d+%d" % (box.width, box.height, box.x, box.y), "+repage"]
+        subprocess.run(["import", "-window", "root"] + crop + [path], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        print("screenshot:", path, flush=True)
+
+    # The walk -----------------------------------------------------------------------------------
+
+    def run(self):
+        tr = self.tr
+        self.start_services()
+        self.find_application()
+
+        # The splash shows while the installation registers with the service.
+        self.frame = self.find("frame", tr("Lumenharbor"), timeout=20)
+        splash = [node for node in self.nodes() if node.name in tr("Lumenharbor") and node.getRoleName() == "image"]
+        if splash:
+            self.screenshot("splash", settle=0)
+
+        # Startup: the welcome texts and the two ways in.
+        self.find("heading", tr("Protect your privacy with a VPN tunnel"), timeout=30)
+        register = self.find("push button", tr("REGISTER"))
+        self.find("push button", tr("LOGIN"))
+        self.screenshot("startup")
+        self.press(register)
+
+        # Registration of a fresh account.
+        self.find("heading", tr("Registration"))
+        email = "walk-%s@lumenharbor.test" % uuid.uuid4().hex[:12]
+        self.type_into(self.find("text", tr("Email")), email)
+        self.type_into(self.find("password text", tr("Password")), "walk-%s" % uuid.uuid4().hex)
+        self.screenshot("register")
+        self.press(self.find("push button", tr("REGISTER")))
+
+        # Home: no configuration chosen yet.
+        chooser = self.find("push button", prefix=tr("Connect to…"), timeout=30)
+        self.find("push button", tr("Connect"))
+        self.screenshot("home")
+
+        # Notifications from the service after sign-in come as alerts, one after the other; answer them
+        # as a user would, with the button that only closes.
+        answered = 0
+        while answered < 5:
+            try:
+                dialog = self.find("dialog", prefix="", timeout=5 if answered == 0 else 2)
+            except Failure:
+                break
+            title = dialog.name
+            self.screenshot("alert-%d" % (answered + 1))
+            buttons = [node for node in self.nodes() if node.getRoleName() == "push button" and self.showing(node)
+                       and node.name and self.is_inside(node, dialog)]
+            if not buttons:
+                raise Failure("the alert %r has no button" % title)
+            closing = [node for node in buttons if node.name.lower() in ["ok", "close"] + [text.lower() for text in tr("OK")]]
+            self.press((closing or buttons)[-1])
+            self.wait("the alert %r answered" % title,
+                      lambda: all(node.name != title for node in self.find_all("dialog")), 10)
+            answered += 1
+        if answered:
+            self.screenshot("home-answered")
+        self.press(chooser)
+
+        # Configurations: pick the first server of the list.
+        self.find("list", tr("Connect to…"))
+        servers = self.wait("servers in the list", lambda: self.find_all("list item"), 20)
+        chosen = servers[0].name
+        self.screenshot("configurations")
+        self.press(servers[0])
+        self.find("push button", [text + " " + chosen for text in tr("Connect to…")], timeout=15)
+        self.screenshot("home-selected")
+
+        # Connect through the simulated engine.
+        self.press(self.find("push button", tr("Connect")))
+        self.find("push button", tr("Disconnect"))
+        connected = [text.replace("%1", chosen) for text in tr("Connected to %1")]
+        self.wait("the status %r" % connected, lambda: any(
+            text in node.name for node in self.nodes() if self.showing(node) for text in connected), 30)
+        self.screenshot("connected")
+
+        # Account, with the connection log and the about page.
+        self.press(self.find("push button", tr("Account")))
+        self.find("push button", tr("LOGOUT"))
+        self.wait("the account's address", lambda: any(email in node.name for node in self.find_all("label")), 10)
+        self.screenshot("account")
+        self.press(self.find("push button", tr("CONNECTION LOG")))
+        self.find("list", tr("Connection log"))
+        self.wait("log rows", lambda: self.find_all("list item"), 10)
+        self.screenshot("logs")
+        self.press(self.find("push button", tr("Back")))
+        self.press(self.find("push button", tr("ABOUT")))
+        self.find("heading", tr("About"))
+        self.find("push button", tr("TERMS OF SERVICE"))
+        self.screenshot("about")
+        self.press(self.find("push button", tr("Back")))
+
+        # Logging out ends on the startup screen again.
+        self.press(self.find("push button", tr("LOGOUT")))
+        self.find("push button", tr("LOGIN"), timeout=30)
+        self.find("heading", tr("Protect your privacy with a VPN tunnel"))
+        self.screenshot("logout")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--screenshots")
+    # The language a user of the English interface has; the C locale gets the untranslated catalogue.
+    parser.add_argument("--lang", default="en_US.UTF-8")
+    args = parser.parse_args()
+    if args.screenshots is None:
+        args.screenshots = os.path.join(args.build_dir, "screenshots")
+
+    if os.environ.get(INNER) != "1":
+        missing = missing_pieces()
+        if missing:
+            print("skipped: missing " + ", ".join(missing))
+            return SKIP
+        env = dict(os.environ, **{INNER: "1"})
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "dbus-run-session", "--",
+                   "/usr/bin/python3", os.path.abspath(__file__)] + sys.argv[1:]
+        return subprocess.run(command, env=env).returncode
+
+    walk = Walk(args)
+    started = time.monotonic()
+    try:
+        walk.run()
+    except Failure as failure:
+        print("FAILED:", failure, flush=True)
+        if walk.children:
+            walk.screenshot("failure")
+        return 1
+    finally:
+        walk.stop_children()
+    print("walk finished in %.1f s" % (time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
