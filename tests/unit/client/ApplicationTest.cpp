@@ -51,5 +51,5 @@ TEST(ApplicationCatalogueTest, RussianCatalogueTranslates)
     QTranslator russian;
     ASSERT_TRUE(
         Application::loadCatalogue(russian, QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("vpnclient")));
-    EXPECT_EQ(russian.translate("View", "Starting…"), QStringLiteral("Запуск…"));
+    EXPECT_EQ(russian.translate("View", "LOGOUT"), QStringLiteral("ВЫЙТИ"));
 }
