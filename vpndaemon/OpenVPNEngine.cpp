@@ -326,7 +326,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     });
     connect(m_management, &OpenVPNManagement::logLine, this, &OpenVPNEngine::onLogLine);
     connect(m_management, &OpenVPNManagement::fatal, this,
-        [this](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(text)); });
+        [](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(text)); });
 
     m_state = State::Connecting;
     log(QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(configuration.getName(), m_uid));
