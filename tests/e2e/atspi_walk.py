@@ -26,7 +26,8 @@ INNER = "LUMENHARBOR_WALK_INNER"
 
 
 def missing_pieces():
-    missing = [tool for tool in ("xvfb-run", "dbus-run-session", "import") if shutil.which(tool) is None]
+    missing = [tool for tool in ("Xvfb", "xauth", "xdpyinfo", "dbus-run-session", "import")
+               if shutil.which(tool) is None]
     if not os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service"):
         missing.append("at-spi2-core")
     try:
@@ -415,7 +416,8 @@ def main():
             print("skipped: missing " + ", ".join(missing))
             return SKIP
         env = dict(os.environ, **{INNER: "1"})
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "dbus-run-session", "--",
+        with_xvfb = os.path.join(args.source_dir, "tests", "support", "run-with-xvfb.py")
+        command = ["/usr/bin/python3", with_xvfb, "--screen", "1024x768x24", "--", "dbus-run-session", "--",
                    "/usr/bin/python3", os.path.abspath(__file__)] + sys.argv[1:]
         return subprocess.run(command, env=env).returncode
 

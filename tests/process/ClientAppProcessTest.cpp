@@ -1,4 +1,4 @@
-// The assembled client as a process on an X server (xvfb-run): its window, the hand-over from a
+// The assembled client as a process on an X server (the tests' Xvfb): its window, the hand-over from a
 // second launch, the tray icon, a clean stop on termination signals, and the automatic
 // reconnection against the stand-in service and the simulated daemon.
 #include "core/SettingsManager.h"
@@ -178,7 +178,7 @@ class ClientAppProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("DISPLAY")) << "runs under xvfb-run";
+        ASSERT_TRUE(qEnvironmentVariableIsSet("DISPLAY")) << "runs on a virtual X display";
         // Nothing of an earlier client may be left on the display or in /tmp.
         ASSERT_TRUE(waitFor([] { return clientWindows().empty(); }, 10000));
     }

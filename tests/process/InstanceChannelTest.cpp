@@ -55,7 +55,7 @@ TEST_F(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
     QSignalSpy available(&controller, &ApplicationController::systemTrayIconAvailableReceived);
     QSignalSpy unavailable(&controller, &ApplicationController::systemTrayIconUnavailableReceived);
 
-    // Under xvfb-run: a bare X server, which has no tray.
+    // On the tests' Xvfb: a bare X server, which has no tray.
     QProcess probe;
     probe.start(TestPaths::program(QStringLiteral("lumenharbor")), { QStringLiteral("--test-tray-icon") });
     ASSERT_TRUE(waitForExit(probe));
