@@ -570,6 +570,51 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonRawCommandTest,
         RawCommandCase { "NoCommandKey", { { "x", 1 } }, "unknown", {} }),
     [](const ::testing::TestParamInfo<RawCommandCase>& info) { return std::string(info.param.name); });
 
+struct LongPeerTextCase {
+    const char* name;
+    QVariantMap command;
+    // The start of the text the log shows.
+    QString logged;
+};
+
+class DaemonLogLineTest : public DaemonProtocolTest, public ::testing::WithParamInterface<LongPeerTextCase> { };
+
+// A client's text is cut in the log: one command cannot add hundreds of kilobytes to root's log.
+TEST_P(DaemonLogLineTest, CutsTheClientsTextAfterTwoHundredCharacters)
+{
+    auto daemon = startDaemon();
+    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
+    ASSERT_TRUE(ready.wait(5000));
+    QSignalSpy logout(daemon.get(), &DaemonEndpoint::logoutReceived);
+    const LogCapture capture;
+
+    client.sendCommand(GetParam().command);
+    client.sendLogout();
+    ASSERT_TRUE(logout.wait(5000));
+    const QString expected
+        = GetParam().logged + QString(199, GetParam().logged.back()) + QStringLiteral("\u2026 (299800 more)");
+    EXPECT_EQ(capture.linesContaining(expected).size(), 1) << capture.text().left(2000).toStdString();
+    for (const QString& line : capture.lines()) {
+        EXPECT_LT(line.size(), 400) << line.left(400).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DaemonLogLineTest,
+    ::testing::Values(LongPeerTextCase { "ConnectUid",
+                          { { "command", "VPN_CONNECT" },
+                              { "configuration",
+                                  QVariantMap { { "uid", QString(300000, QLatin1Char('u')) }, { "name", "n" },
+                                      { "configuration", "c" } } } },
+                          QStringLiteral("VPN_CONNECT('u") },
+        LongPeerTextCase { "KillSwitchHosts",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "clientProcessID", QCoreApplication::applicationPid() },
+                { "domainsList", QStringList { QString(300000, QLatin1Char('d')) } } },
+            QStringLiteral(", d") },
+        LongPeerTextCase {
+            "UnknownCommandName", { { "command", QString(300000, QLatin1Char('X')) } }, QStringLiteral("command X") }),
+    [](const ::testing::TestParamInfo<LongPeerTextCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
 {
     auto daemon = startDaemon();
