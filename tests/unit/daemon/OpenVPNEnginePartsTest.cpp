@@ -10,7 +10,9 @@
 #include "OpenVPNDirectiveFilter.h"
 #include "OpenVPNEngine.h"
 #include "OpenVPNManagement.h"
+#include "TestPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -419,6 +421,57 @@ TEST(DNSConfiguratorTest, NoResolverMeansNothingChanges)
     EXPECT_TRUE(problem.contains(QStringLiteral("53"))) << problem.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.1\n"));
+}
+
+// Debian's resolvconf puts the records of /run/resolvconf/interface in the order of the patterns in
+// /etc/resolvconf/interface-order. Its own list-records (installed, or unpacked by
+// tools/install-deps.sh without installing it) runs here on a directory of the test's own.
+TEST(DNSConfiguratorTest, ResolvconfRanksTheTunnelsRecordBeforeTheLAN)
+{
+    QString script = QStringLiteral("/lib/resolvconf/list-records");
+    QString order = QStringLiteral("/etc/resolvconf/interface-order");
+    if (!QFile::exists(script) || !QFile::exists(order)) {
+        const QString unpacked = TestPaths::sourceDir() + QStringLiteral("/.deps/resolvconf");
+        script = unpacked + QStringLiteral("/lib/resolvconf/list-records");
+        order = unpacked + QStringLiteral("/etc/resolvconf/interface-order");
+    }
+    QFile original(script);
+    if (!original.open(QIODevice::ReadOnly) || !QFile::exists(order)) {
+        GTEST_SKIP() << "resolvconf is neither installed nor unpacked (tools/install-deps.sh)";
+    }
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    QString text = QString::fromUtf8(original.readAll());
+    ASSERT_TRUE(text.contains(QStringLiteral("RUN_DIR=/run/resolvconf\n")));
+    ASSERT_TRUE(text.contains(QStringLiteral("/etc/resolvconf/interface-order")));
+    text.replace(QStringLiteral("RUN_DIR=/run/resolvconf\n"), QStringLiteral("RUN_DIR='%1'\n").arg(directory.path()));
+    text.replace(QStringLiteral("/etc/resolvconf/interface-order"), QStringLiteral("'%1'").arg(order));
+    QFile copy(directory.filePath(QStringLiteral("list-records")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(text.toUtf8());
+    copy.close();
+
+    const QString ours = DNSConfigurator::resolvconfRecord(QStringLiteral("lumenharbor0"));
+    ASSERT_TRUE(QDir(directory.path()).mkpath(QStringLiteral("interface")));
+    const QStringList records { QStringLiteral("enp0s3.dhclient"), QStringLiteral("eth0.inet"),
+        QStringLiteral("wlp2s0.dhclient"), QStringLiteral("br0.inet"), QStringLiteral("ppp0"), ours };
+    for (const QString& record : records) {
+        QFile file(directory.filePath(QStringLiteral("interface/") + record));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("nameserver 192.0.2.1\n");
+    }
+    QProcess listing;
+    // The daemon runs resolvconf with no locale set.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    listing.setProcessEnvironment(environment);
+    listing.start(QStringLiteral("/bin/bash"), { copy.fileName() });
+    ASSERT_TRUE(listing.waitForFinished(10000));
+    ASSERT_EQ(listing.exitCode(), 0) << listing.readAllStandardError().toStdString();
+    const QStringList listed
+        = QString::fromUtf8(listing.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), records.size()) << listed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(listed.first().toStdString(), ours.toStdString()) << listed.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(KillSwitchRulesTest, OnlyWellFormedValuesReachTheRules)
