@@ -64,7 +64,7 @@ if [ "${LUMENHARBOR_PACKAGE_TEST_INNER:-}" != 1 ]; then
     "$source_dir/tools/make-packages.sh" "$build" "$work/packages" >"$work/make-packages.log" 2>&1 \
         || { cat "$work/make-packages.log"; fail "tools/make-packages.sh"; }
     echo "packages built in $((SECONDS - started)) s"
-    lintian --fail-on error --suppress-tags no-manual-page "$work/packages"/*.deb \
+    lintian --fail-on error,warning "$work/packages"/*.deb \
         || fail "lintian reports errors"
 
     LUMENHARBOR_PACKAGE_TEST_INNER=1 LUMENHARBOR_PACKAGE_TEST_WORK=$work \
@@ -112,12 +112,12 @@ apt_get install "$work"/packages/lumenharbor_*.deb "$work"/packages/lumenharbord
     || { cat "$work/install.log"; fail "apt-get install"; }
 
 app=com.lumenharbor.lumenharbor
-client_files=(/usr/bin/lumenharbor "/usr/share/applications/$app.desktop" "/usr/share/metainfo/$app.metainfo.xml"
+client_files=(/usr/bin/lumenharbor /usr/share/man/man1/lumenharbor.1.gz "/usr/share/applications/$app.desktop" "/usr/share/metainfo/$app.metainfo.xml"
     "/usr/share/icons/hicolor/scalable/apps/$app.svg")
 for size in 16 22 24 32 48 64 128 256 512; do
     client_files+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done
-daemon_files=(/usr/sbin/lumenharbord /lib/systemd/system/lumenharbord.service /usr/lib/sysusers.d/lumenharbor.conf)
+daemon_files=(/usr/sbin/lumenharbord /usr/share/man/man8/lumenharbord.8.gz /lib/systemd/system/lumenharbord.service /usr/lib/sysusers.d/lumenharbor.conf)
 check_listed() {
     local package=$1 file
     shift
