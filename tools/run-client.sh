@@ -20,9 +20,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # Started with sudo by a desktop user: run as that user, and use sudo again only for what needs root.
+# sudo reset the environment: give back what the desktop session needs.
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-    exec runuser -u "$SUDO_USER" -- env DISPLAY="${DISPLAY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" \
-        XAUTHORITY="${XAUTHORITY:-}" "$0" "$@"
+    user_id=$(id -u "$SUDO_USER")
+    session=(HOME="$(getent passwd "$SUDO_USER" | cut -d: -f6)" DISPLAY="${DISPLAY:-}"
+        WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" XAUTHORITY="${XAUTHORITY:-}")
+    if [ -d "/run/user/$user_id" ]; then
+        session+=(XDG_RUNTIME_DIR="/run/user/$user_id" DBUS_SESSION_BUS_ADDRESS="unix:path=/run/user/$user_id/bus")
+    fi
+    exec runuser -u "$SUDO_USER" -- env "${session[@]}" "$0" "$@"
 fi
 
 simulate=0
