@@ -78,7 +78,10 @@ protected:
     }
     std::unique_ptr<DaemonConnection> startClient(uid_t daemonUid = ::geteuid())
     {
-        return std::make_unique<DaemonConnection>(suffix, daemonUid, nullptr);
+        auto connection = std::make_unique<DaemonConnection>(suffix, daemonUid, nullptr);
+        // The same policy as the daemon's default here, so that refusals are those of a served user.
+        connection->expectDaemonPolicy(PeerPolicy({ ::geteuid() }, std::nullopt), QStringLiteral("lumenharbor"));
+        return connection;
     }
     static bool waitConnected(const DaemonConnection& connection)
     {
@@ -480,17 +483,37 @@ TEST_F(DaemonProtocolTest, DaemonOfAnotherUserIsNotTalkedTo)
     EXPECT_EQ(recorder.texts().last(), QStringLiteral("error: ") + cannotConnect);
 }
 
-TEST_F(DaemonProtocolTest, ClientOutsideThePolicyIsForbidden)
+// What a refused user reads depends on whether the client's own user is one the daemon should serve:
+// only a user outside the group is told how to get in.
+struct RefusalCase {
+    const char* name;
+    PeerPolicy expected;
+    QString text;
+};
+
+class RefusalTextTest : public DaemonProtocolTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(RefusalTextTest, ClientOutsideThePolicyIsForbidden)
 {
     auto daemon = startDaemon(PeerPolicy({ ::geteuid() + 1 }, std::nullopt));
     QSignalSpy clientConnected(daemon.get(), &DaemonEndpoint::clientConnected);
     auto client = startClient();
+    client->expectDaemonPolicy(GetParam().expected, QStringLiteral("vpn-users"));
     TextRecorder recorder(*client);
     ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.texts().first(), QStringLiteral("error: ") + refusedConnection);
+    EXPECT_EQ(recorder.texts().first(), QStringLiteral("error: ") + GetParam().text);
     EXPECT_EQ(clientConnected.count(), 0);
     EXPECT_FALSE(daemon->hasClient());
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTextTest,
+    ::testing::Values(
+        RefusalCase { "NotAMember", PeerPolicy({ ::geteuid() + 1 }, std::nullopt),
+            QStringLiteral("The local service serves only members of the group \"vpn-users\". Ask an administrator "
+                           "to add you to it, then log out and log in again.") },
+        // A member through its own group is refused for another reason (e.g. a second client).
+        RefusalCase { "MemberOfTheGroup", PeerPolicy({ ::geteuid() + 1 }, ::getegid()), refusedConnection }),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Raw command messages as a client might send them, and the daemon signal they must raise.
 struct RawCommandCase {
