@@ -34,8 +34,12 @@ DEMO_SERVER_NAME = "Reykjavik (demo tunnel)"
 
 def demo_possible():
     """The real tunnel needs root and the tools of tools/demo-vpn.sh."""
-    return os.geteuid() == 0 and all(shutil.which(tool) for tool in ("ip", "openvpn", "openssl", "nft", "unshare",
-                                                                       "ping"))
+    if os.geteuid() != 0 or not all(shutil.which(tool) for tool in ("ip", "openvpn", "openssl", "nft", "unshare",
+                                                                     "ping")):
+        return False
+    probe = ["unshare", "--net", "--ipc", "--mount", "--", "true"]
+    return subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0 and \
+        os.path.exists("/dev/net/tun")
 
 
 def missing_pieces():
