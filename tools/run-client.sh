@@ -99,7 +99,7 @@ if [ "${LUMENHARBOR_NO_DAEMON:-0}" != 1 ] && [ "$simulate" = 0 ]; then
         done <"$temporary/demo-output"
         if [ -n "$demo_server" ]; then
             printf '%s\n' "$demo_server" >"$temporary/demo-server.json"
-            echo "run-client: demo VPN server in its own network namespace; connect to \"Reykjavik (demo tunnel)\"" \
+            echo "run-client: demo VPN server in its own network namespace; connect to \"Reykjavik (demo)\"" \
                 "and ping 198.18.78.1 through the tunnel" >&2
         else
             echo "run-client: could not start the daemon and the demo VPN server (they need root)" >&2

@@ -29,7 +29,7 @@ import xml.etree.ElementTree as ElementTree
 SKIP = 77
 INNER = "LUMENHARBOR_WALK_INNER"
 DEMO = "LUMENHARBOR_WALK_DEMO"
-DEMO_SERVER_NAME = "Reykjavik (demo tunnel)"
+DEMO_SERVER_NAME = "Reykjavik (demo)"
 
 
 def demo_possible():
