@@ -99,7 +99,7 @@ if [ "${LUMENHARBOR_NO_DAEMON:-0}" != 1 ] && [ "$simulate" = 0 ]; then
         done <"$temporary/demo-output"
         if [ -n "$demo_server" ]; then
             printf '%s\n' "$demo_server" >"$temporary/demo-server.json"
-            echo "run-client: demo VPN server in its own network namespace; connect to \"Reykjavik (demo tunnel)\"" \
+            echo "run-client: demo VPN server in its own network namespace; connect to \"Reykjavik (demo)\"" \
                 "and ping 198.18.78.1 through the tunnel" >&2
         else
             echo "run-client: could not start the daemon and the demo VPN server (they need root)" >&2
@@ -155,16 +155,17 @@ elif [ "$daemon_started" = 1 ]; then
     echo "run-client: daemon started (OpenVPN engine)" >&2
 fi
 
-# Without a display (a bare server or CI shell) the window goes to a virtual one.
+# Without a display (a bare server or CI shell) the window goes to a virtual one, which passes a
+# stop on to the client and closes only after it, so that the client ends cleanly.
 launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    launcher=(xvfb-run -a)
+    launcher=(/usr/bin/python3 "$root/tests/support/run-with-xvfb.py" --)
 fi
-# In its own process group, so that stopping it also reaches the virtual display and the client
-# behind xvfb-run; waiting in the background keeps this script responsive to signals.
+# In its own session, away from the terminal's signals; this script stops it. Waiting in the
+# background keeps this script responsive to signals.
 setsid "${launcher[@]}" "$build/bin/lumenharbor" "$@" &
 client=$!
-children+=("-$client")
+children+=("$client")
 status=0
 wait "$client" || status=$?
 exit "$status"

@@ -29,13 +29,17 @@ import xml.etree.ElementTree as ElementTree
 SKIP = 77
 INNER = "LUMENHARBOR_WALK_INNER"
 DEMO = "LUMENHARBOR_WALK_DEMO"
-DEMO_SERVER_NAME = "Reykjavik (demo tunnel)"
+DEMO_SERVER_NAME = "Reykjavik (demo)"
 
 
 def demo_possible():
     """The real tunnel needs root and the tools of tools/demo-vpn.sh."""
-    return os.geteuid() == 0 and all(shutil.which(tool) for tool in ("ip", "openvpn", "openssl", "nft", "unshare",
-                                                                       "ping"))
+    if os.geteuid() != 0 or not all(shutil.which(tool) for tool in ("ip", "openvpn", "openssl", "nft", "unshare",
+                                                                     "ping")):
+        return False
+    probe = ["unshare", "--net", "--ipc", "--mount", "--", "true"]
+    return subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0 and \
+        os.path.exists("/dev/net/tun")
 
 
 def missing_pieces():

@@ -37,6 +37,7 @@ if [ "${LUMENHARBOR_PACKAGE_TEST_INNER:-}" != 1 ]; then
         fi
     done
     [ ! -e "$state_dir" ] || skip "$state_dir exists: a daemon of the product has run here"
+    unshare --mount --net true 2>/dev/null || skip "mount and network namespaces cannot be created here"
 
     work=$(mktemp -d /var/tmp/lumenharbor-package-test.XXXXXX)
     group_existed=0

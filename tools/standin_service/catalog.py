@@ -74,7 +74,7 @@ def demo_entry(demo):
     """The demo server of tools/demo-vpn.sh: a real OpenVPN server with its own throwaway CA, which
     accepts each account's own OpenVPN credentials. `demo` is the description the script prints."""
     return _openvpn_entry(
-        "demo-udp-1", "Reykjavik (demo tunnel)", "IS", demo["proto"], int(demo["port"]), demo["ca"],
+        "demo-udp-1", "Reykjavik (demo)", "IS", demo["proto"], int(demo["port"]), demo["ca"],
         True, True, [_tag("Demo", "#00897b"), _tag("Real tunnel", "#2e7d32")],
         address=demo["address"],
     )
