@@ -4,6 +4,7 @@
 // decoding of the HTTP layer, and the frame the local-socket peers speak.
 
 #include "core/Crypto.h"
+#include "core/LoggerManager.h"
 #include "core/SettingsManager.h"
 #include "core/SettingsManagerQA.h"
 #include "ipc/MessagesStream.h"
@@ -42,10 +43,16 @@ inline QByteArray bytes(const std::uint8_t* data, std::size_t size)
 inline void setUpProcess()
 {
     static const bool done = [] {
+        // The product's log lines go to a file of this run, never into the product's own log; the
+        // fuzzing script removes it (and drops the copy on standard output).
+        LoggerManager::fileName = QStringLiteral("lumenharbor-fuzz-%1").arg(QCoreApplication::applicationPid());
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = { name, nullptr };
         static QCoreApplication application(argc, argv);
+        // Log lines about millions of inputs would only slow the fuzzer down; a fatal message still
+        // aborts after the handler.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         Crypto::initialize();
         SettingsManagerQA::enable();
         NetworkManagerQA::enable();

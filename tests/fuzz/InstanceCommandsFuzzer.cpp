@@ -2,8 +2,8 @@
 // the running client's socket. Each input is one connection to a real ApplicationController:
 // half of the inputs are sent as they stand, the other half as an authentic frame around the text
 // (so that the command side is reached) followed by the rest of the input. The sender then closes
-// its side. Besides crashes it traps when a connection raises more than one command or when the
-// client keeps a connection open after its peer has finished.
+// its side. Besides crashes it traps when a connection raises more than one command, or when the
+// client keeps a connection (or anything of it) after its peer has finished.
 #include "FuzzSupport.h"
 
 #include "ipc/ApplicationController.h"
@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Fuzz::require(!timedOut);
     Fuzz::require(commands <= 1);
+    // Nothing of the connection stays behind in the client.
+    Fuzz::require(server.findChildren<QLocalSocket*>().isEmpty());
     for (const auto& connection : connections) {
         QObject::disconnect(connection);
     }

@@ -13,7 +13,7 @@ shift $(($# < 2 ? $# : 2))
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_messages_stream fuzz_instance_commands fuzz_settings_records fuzz_account_reply
+    targets=(fuzz_messages_stream fuzz_daemon_messages fuzz_instance_commands fuzz_settings_records fuzz_account_reply
         fuzz_configurations_reply fuzz_notifications_reply fuzz_platform_links_reply fuzz_update_reply
         fuzz_error_list fuzz_openvpn_description fuzz_openvpn_directive_filter fuzz_openvpn_management)
 fi
@@ -41,10 +41,14 @@ for target in "${targets[@]}"; do
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
         "$dir/fuzz/$target" -max_total_time="$share" -print_final_stats=1 ${options[@]+"${options[@]}"} \
-        -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" &
+        -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" >/dev/null &
     pid=$!
     wait $pid || status=1
-    # The socket targets name their sockets after their process id; a crash leaves them behind.
-    rm -f "/tmp/com.lumenharbor.lumenharbor-fuzz-$pid" "/tmp/lumenharbor-fuzz-management-$pid"
+    # The targets name their sockets and their log file after their process id; the log file is
+    # in the first of the logger's directories that takes it.
+    rm -f "/tmp/com.lumenharbor.lumenharbor-fuzz-$pid" "/tmp/com.lumenharbor.lumenharbord-fuzz-$pid" \
+        "/tmp/lumenharbor-fuzz-management-$pid" "/var/log/Lumenharbor/lumenharbor-fuzz-$pid".*.log \
+        "$dir/fuzz/lumenharbor-fuzz-$pid".*.log \
+        "${HOME:-/nonexistent}/.local/share/fuzz/lumenharbor-fuzz-$pid".*.log
 done
 exit $status
