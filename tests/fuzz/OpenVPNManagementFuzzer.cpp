@@ -1,7 +1,8 @@
 // libFuzzer target for the lines the daemon reads from openvpn's management interface. Each input
 // is one session with a real OpenVPNManagement, written by a local socket that plays openvpn and
 // closed by a log line of its own after the input. Besides crashes it traps when that last line is
-// not reported (a line lost or the session stuck) or when a state without a name is reported.
+// not reported (a line lost or the session stuck), or when a state without a name or an
+// environment entry without a name is reported.
 #include "FuzzSupport.h"
 
 #include "OpenVPNManagement.h"
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     QObject::connect(&management, &OpenVPNManagement::stateChanged, &loop,
         [](const OpenVPNManagement::State& state) { Fuzz::require(!state.name.isEmpty()); });
+    QObject::connect(
+        &management, &OpenVPNManagement::tunnelUp, &loop, [](const QList<QPair<QString, QString>>& environment) {
+            for (const auto& entry : environment) {
+                Fuzz::require(!entry.first.isEmpty());
+            }
+        });
     // As the engine does: credentials are written back on the same session.
     QObject::connect(&management, &OpenVPNManagement::credentialsRequested, &loop,
         [&management] { management.sendCredentials(QStringLiteral("user"), QStringLiteral("pass\"word\\")); });

@@ -38,6 +38,8 @@ for target in "${targets[@]}"; do
         options+=(-dict="$root/tests/fuzz/$target.dict")
     fi
     echo "== $target for ${share}s"
+    # No leak checks here: Qt 5.15's JSON parser leaks on some malformed documents, which would stop
+    # every reply target at once. The sanitizer build of the tests checks for leaks.
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
         "$dir/fuzz/$target" -max_total_time="$share" -print_final_stats=1 ${options[@]+"${options[@]}"} \
