@@ -12,9 +12,10 @@ asan=${LUMENHARBOR_ASAN_BUILD_DIR:-$root/build-asan}
 "$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF
 
 status=0
-# Bounded fuzzing of the parsers of outside input, in a clang build of their own.
+# Bounded fuzzing of every parser of outside input (about 12 s per target), in a clang build of
+# their own.
 echo "== fuzzing (libFuzzer)"
-"$root/tests/fuzz/run-fuzzers.sh" "${LUMENHARBOR_FUZZ_BUILD_DIR:-$root/build-fuzz}" "${LUMENHARBOR_FUZZ_SECONDS:-60}" || status=1
+"$root/tests/fuzz/run-fuzzers.sh" "${LUMENHARBOR_FUZZ_BUILD_DIR:-$root/build-fuzz}" "${LUMENHARBOR_FUZZ_SECONDS:-150}" || status=1
 
 echo "== sanitizer build (ASan+UBSan)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -2,44 +2,22 @@
 // writes to the daemon's socket. Half of the inputs are taken as frames as they stand; the other
 // half as plain text that is first wrapped in a valid frame, so that the JSON side is reached too
 // (random bytes never pass the frame's authentication).
-#include "core/Crypto.h"
+#include "FuzzSupport.h"
+
 #include "ipc/MessagesStream.h"
-#include "models/ProviderModel.h"
 
 #include <QByteArray>
 #include <QVariantMap>
 
-#include <cstddef>
-#include <cstdint>
-
-namespace {
-
-QByteArray validFrameAround(const QByteArray& plainText)
-{
-    const QString keyText
-        = QStringLiteral("%1:%2:%3").arg(ProviderModel::platform, ProviderModel::providerID, ProviderModel::version);
-    QByteArray blob;
-    if (!Crypto::encrypt(keyText, QString::fromUtf8(plainText), blob)) {
-        return {};
-    }
-    return MessagesStream::_head + blob + MessagesStream::_tail;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool initialized = [] {
-        Crypto::initialize();
-        return true;
-    }();
-    (void)initialized;
+    Fuzz::setUpProcess();
     if (size == 0 || size > 4 * 1024 * 1024) {
         return 0;
     }
 
     const QByteArray input(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
-    QByteArray buffer = (data[0] & 1) ? validFrameAround(input) + input.right(16) : input;
+    QByteArray buffer = (data[0] & 1) ? Fuzz::validFrameAround(input) + input.right(16) : input;
 
     // The stream's read loop: take frames until the parser wants more bytes. Every round consumes
     // bytes or stops, so the bound only guards against a regression turning this into a hang.

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in their own build directory and runs each for a bounded
-# time: tests/fuzz/run-fuzzers.sh BUILD_DIR [SECONDS]; the SECONDS are shared out between the
-# targets. Exits non-zero when a target finds a crash; the input that crashed is kept in
-# BUILD_DIR/fuzz/artifacts.
+# time: tests/fuzz/run-fuzzers.sh BUILD_DIR [SECONDS [TARGET...]]; the SECONDS are shared out
+# between the targets (all of them unless some are named). Each starts from its seeds in
+# tests/fuzz/corpus/TARGET and its dictionary tests/fuzz/TARGET.dict, if there is one, and keeps
+# what it learns in BUILD_DIR/fuzz/corpus/TARGET. Exits non-zero when a target finds a crash; the
+# input that crashed is kept in BUILD_DIR/fuzz/artifacts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$1
-seconds=${2:-60}
+seconds=${2:-150}
+shift $(($# < 2 ? $# : 2))
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(fuzz_messages_stream fuzz_daemon_messages fuzz_instance_commands fuzz_settings_records fuzz_account_reply
+        fuzz_configurations_reply fuzz_notifications_reply fuzz_platform_links_reply fuzz_update_reply
+        fuzz_error_list fuzz_openvpn_description fuzz_openvpn_directive_filter fuzz_openvpn_management)
+fi
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLUMENHARBOR_FUZZ=ON -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF
-targets=(fuzz_messages_stream fuzz_openvpn_directive_filter)
 cmake --build "$dir" -j2 --target "${targets[@]}"
 
 mkdir -p "$dir/fuzz/artifacts"
@@ -29,8 +38,19 @@ for target in "${targets[@]}"; do
         options+=(-dict="$root/tests/fuzz/$target.dict")
     fi
     echo "== $target for ${share}s"
+    # No leak checks here: Qt 5.15's JSON parser leaks on some malformed documents, which would stop
+    # every reply target at once. The sanitizer build of the tests checks for leaks.
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC \
         "$dir/fuzz/$target" -max_total_time="$share" -print_final_stats=1 ${options[@]+"${options[@]}"} \
-        -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" || status=1
+        -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" >/dev/null &
+    pid=$!
+    wait $pid || status=1
+    # The targets name their sockets and their log file after their process id; the log file is
+    # in the first of the logger's directories that takes it.
+    rm -f "/tmp/com.lumenharbor.lumenharbor-fuzz-$pid" "/tmp/com.lumenharbor.lumenharbord-fuzz-$pid" \
+        "/tmp/lumenharbor-fuzz-management-$pid" "/var/log/Lumenharbor/lumenharbor-fuzz-$pid".*.log \
+        "$dir/fuzz/lumenharbor-fuzz-$pid".*.log \
+        "${HOME:-/nonexistent}/.local/share/fuzz/lumenharbor-fuzz-$pid".*.log
 done
 exit $status

@@ -1,0 +1,39 @@
+// libFuzzer target for the notifications reply ("/notifications"), as the notifications request
+// reads it into the stored list. Besides crashes it traps when a uid is kept twice or when the
+// stored list does not read back the same from the settings store.
+#include "FuzzSupport.h"
+
+#include "core/SettingsManager.h"
+#include "network/NetworkManager.h"
+#include "requests/NotificationsRequest.h"
+
+#include <QMetaObject>
+#include <QSet>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Fuzz::setUpProcess();
+    if (size > 256 * 1024) {
+        return 0;
+    }
+    const auto reply = Fuzz::replyObject(Fuzz::bytes(data, size));
+    if (!reply) {
+        return 0;
+    }
+    static NetworkManager network;
+    SettingsManagerQA::clear();
+    SettingsManager settings;
+    {
+        NotificationsRequest request(&network, &settings, nullptr);
+        Fuzz::require(
+            QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, *reply)));
+    }
+    QSet<QString> uids;
+    for (const NotificationModel& notification :
+        settings.fetchNotificationListModel().value_or(std::vector<NotificationModel>())) {
+        Fuzz::require(!uids.contains(notification.getUid()));
+        uids.insert(notification.getUid());
+    }
+    Fuzz::requireReadsBack(settings, &SettingsManager::fetchNotificationListModel);
+    return 0;
+}
