@@ -153,7 +153,7 @@ QList<quint16> OpenVPNEngine::apiPorts()
 
 OpenVPNEngine::~OpenVPNEngine()
 {
-    // Nobody listens any more; what matters is that the tunnel, the resolvers and the table go.
+    // Nobody listens any more; what matters is that the tunnel and its resolvers go.
     blockSignals(true);
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->disconnect(this);

@@ -63,7 +63,7 @@ const QList<Traffic>& allTraffic()
     return list;
 }
 
-// One column of the matrix: P for pass, D for drop, in the order of `traffic`.
+// One column of the matrix: P for pass, D for drop, in the order of `allTraffic()`.
 struct State {
     const char* name;
     const char* expected;
@@ -229,7 +229,7 @@ void print(const QList<State>& states, const QStringList& results)
 
 TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 {
-    // Columns in the order of `traffic`.
+    // Columns in the order of `allTraffic()`.
     const QList<State> states {
         { "connecting", "DDDDDDPDPDD" },
         { "connected", "DDDDDPPDPDD" },

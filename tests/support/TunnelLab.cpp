@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -196,12 +197,32 @@ bool TunnelLab::addRoutedNamespace(QString* problem)
     return true;
 }
 
+void TunnelLab::removeLeftovers()
+{
+    // A lab whose test process was killed (a time limit, a crash) ran no destructor. Its names carry
+    // the pid of that process: only labs of processes that are gone are removed, never another
+    // running test's.
+    static const QRegularExpression labName(QStringLiteral("^(lumenlab-[scr]([0-9]+)x[0-9]+)\\b"));
+    QByteArray output;
+    if (run(ip, { QStringLiteral("netns"), QStringLiteral("list") }, 10000, &output) != 0) {
+        return;
+    }
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = labName.match(line);
+        if (match.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + match.captured(2))) {
+            run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), match.captured(1) });
+            QDir(resolverDirectory(match.captured(1))).removeRecursively();
+        }
+    }
+}
+
 bool TunnelLab::setUp(QString* problem)
 {
     if (!m_directory.isValid()) {
         *problem = QStringLiteral("no temporary directory");
         return false;
     }
+    removeLeftovers();
     QFile::setPermissions(m_directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The resolver file must exist before `ip netns exec` runs, which binds it over /etc/resolv.conf.

@@ -80,6 +80,7 @@ public:
     static std::unique_ptr<QProcess> startIn(const QString& name, const QString& program, const QStringList& arguments);
 
 private:
+    static void removeLeftovers();
     bool makeCertificates(QString* problem);
     bool startServer(QString* problem);
     void tearDown();
