@@ -102,7 +102,8 @@ void BM_ConnectTime(benchmark::State& state)
     const QString suffix = QStringLiteral(".bench-%1").arg(QCoreApplication::applicationPid());
     std::unique_ptr<QProcess> daemon = lab->startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
         { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--run-directory"),
-            dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--resolv-conf"), lab->clientResolverFile() });
+            dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--state-directory"),
+            dir.filePath(QStringLiteral("bench-state")), QStringLiteral("--resolv-conf"), lab->clientResolverFile() });
     QByteArray output;
     if (!waitForOutput(*daemon, output, "Started with the OpenVPN engine", 15000)) {
         state.SkipWithError("lumenharbord did not start");

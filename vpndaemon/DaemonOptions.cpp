@@ -44,11 +44,14 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption runDirectoryOption(QStringLiteral("run-directory"),
         QStringLiteral("Root-only directory for the tunnel's files (default: /run/lumenharbord)."),
         QStringLiteral("directory"), QStringLiteral("/run/lumenharbord"));
+    const QCommandLineOption stateDirectoryOption(QStringLiteral("state-directory"),
+        QStringLiteral("Root-only directory for the kill switch's record (default: /var/lib/lumenharbord)."),
+        QStringLiteral("directory"), QStringLiteral("/var/lib/lumenharbord"));
     const QCommandLineOption resolverFileOption(QStringLiteral("resolv-conf"),
         QStringLiteral("Put the VPN's DNS servers into this file instead of the system's resolver configuration."),
         QStringLiteral("file"));
-    parser.addOptions(
-        { suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption, resolverFileOption });
+    parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
+        stateDirectoryOption, resolverFileOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -76,13 +79,15 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.openvpnProgram = parser.value(openvpnOption);
     options.runDirectory = parser.value(runDirectoryOption);
     options.resolverFile = parser.value(resolverFileOption);
+    options.stateDirectory = parser.value(stateDirectoryOption);
     if (!isValidNameSuffix(options.nameSuffix)) {
         printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
         exitCode = 2;
         return std::nullopt;
     }
     // Relative paths would depend on where the daemon happens to be started.
-    for (const QString& path : { options.openvpnProgram, options.runDirectory, options.resolverFile }) {
+    for (const QString& path :
+        { options.openvpnProgram, options.runDirectory, options.stateDirectory, options.resolverFile }) {
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) {
             printError(QStringLiteral("'%1' is not an absolute path").arg(path));
             exitCode = 2;

@@ -19,6 +19,8 @@ public:
     QString openvpnProgram = QStringLiteral("/usr/sbin/openvpn");
     QString runDirectory = QStringLiteral("/run/lumenharbord");
     QString resolverFile;
+    // Root-only directory for what outlives a run: the kill switch's record.
+    QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.

@@ -39,12 +39,13 @@ bool isValidInterfaceName(const QString& name)
 
 QString KillSwitchRules::ruleset(const QString& table) const
 {
+    const bool withTunnel = isValidInterfaceName(tunnelInterface);
     QString text = dropTable(table);
     text += QStringLiteral(
         "table inet %1 {\n    chain output {\n        type filter hook output priority 0; policy drop;\n")
                 .arg(table);
     text += QStringLiteral("        oifname \"lo\" accept\n");
-    if (isValidInterfaceName(tunnelInterface)) {
+    if (withTunnel) {
         text += QStringLiteral("        oifname \"%1\" accept\n").arg(tunnelInterface);
     }
     for (const VPNEndpoint& endpoint : endpoints) {
@@ -53,18 +54,38 @@ QString KillSwitchRules::ruleset(const QString& table) const
             || (endpoint.protocol != QLatin1String("udp") && endpoint.protocol != QLatin1String("tcp"))) {
             continue;
         }
-        text += addressRule(*address, QStringLiteral("%1 dport %2 accept").arg(endpoint.protocol).arg(endpoint.port));
+        // openvpn runs as root; any other process talking to the server would go around the tunnel.
+        text += addressRule(
+            *address, QStringLiteral("%1 dport %2 meta skuid 0 accept").arg(endpoint.protocol).arg(endpoint.port));
     }
-    for (const QString& allowed : allowedAddresses) {
-        if (const std::optional<IPAddress> address = IPAddress::parse(allowed)) {
-            text += addressRule(*address, QStringLiteral("accept"));
+    QStringList ports;
+    for (const quint16 port : apiPorts) {
+        if (port != 0 && !ports.contains(QString::number(port))) {
+            ports << QString::number(port);
+        }
+    }
+    if (!ports.isEmpty()) {
+        const QString portRule = QStringLiteral("tcp dport { %1 } accept").arg(ports.join(QStringLiteral(", ")));
+        for (const QString& allowed : allowedAddresses) {
+            if (const std::optional<IPAddress> address = IPAddress::parse(allowed)) {
+                text += addressRule(*address, portRule);
+            }
         }
     }
     // DHCP for IPv4 and IPv6, and the neighbour discovery without which IPv6 does not work on a link.
     text += QStringLiteral("        udp sport 68 udp dport 67 accept\n"
                            "        udp sport 546 udp dport 547 accept\n"
                            "        icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n"
-                           "    }\n}\n");
+                           "    }\n");
+    // What the machine routes for others (containers, virtual machines, namespaces) leaves by the
+    // tunnel or not at all; only the replies to it come back in from the tunnel.
+    text += QStringLiteral("    chain forward {\n        type filter hook forward priority 0; policy drop;\n");
+    if (withTunnel) {
+        text += QStringLiteral("        oifname \"%1\" accept\n"
+                               "        iifname \"%1\" ct state established,related accept\n")
+                    .arg(tunnelInterface);
+    }
+    text += QStringLiteral("    }\n}\n");
     return text;
 }
 
@@ -74,9 +95,14 @@ QString KillSwitchRules::describe() const
     for (const VPNEndpoint& endpoint : endpoints) {
         endpointTexts << QStringLiteral("%1 %2/%3").arg(endpoint.address).arg(endpoint.port).arg(endpoint.protocol);
     }
-    return QStringLiteral("loopback, tunnel interface %1, server endpoints [%2], API addresses [%3], DHCP; all else "
-                          "dropped")
-        .arg(tunnelInterface, endpointTexts.join(QStringLiteral(", ")), allowedAddresses.join(QStringLiteral(", ")));
+    QStringList portTexts;
+    for (const quint16 port : apiPorts) {
+        portTexts << QString::number(port);
+    }
+    return QStringLiteral("loopback, tunnel interface %1, server endpoints for openvpn [%2], API addresses [%3] on "
+                          "TCP ports [%4], DHCP; forwarding only by the tunnel; all else dropped")
+        .arg(tunnelInterface, endpointTexts.join(QStringLiteral(", ")), allowedAddresses.join(QStringLiteral(", ")),
+            portTexts.join(QStringLiteral(", ")));
 }
 
 KillSwitch::KillSwitch(QString table)
@@ -91,9 +117,6 @@ KillSwitch::KillSwitch(QString table)
 
 KillSwitch::~KillSwitch()
 {
-    if (m_applied) {
-        remove(nullptr);
-    }
     if (m_context) {
         nft_ctx_free(m_context);
     }
@@ -124,6 +147,11 @@ bool KillSwitch::apply(const KillSwitchRules& rules, QString* problem)
     }
     m_applied = true;
     return true;
+}
+
+bool KillSwitch::exists()
+{
+    return run(QStringLiteral("list table inet %1\n").arg(m_table), nullptr);
 }
 
 bool KillSwitch::remove(QString* problem)

@@ -20,12 +20,15 @@ struct VPNEndpoint {
     }
 };
 
-// What the kill switch lets leave the machine; everything else is dropped.
+// What the kill switch lets leave the machine; everything else is dropped, whether the machine
+// sends it or routes it for others (containers, virtual machines, namespaces).
 struct KillSwitchRules {
     QString tunnelInterface;
+    // Reachable by openvpn only (it runs as root), not by every process of the machine.
     QList<VPNEndpoint> endpoints;
-    // Resolved addresses of the service's API hosts.
+    // Resolved addresses of the service's API hosts, reachable over TCP on `apiPorts` only.
     QStringList allowedAddresses;
+    QList<quint16> apiPorts;
 
     // The nftables commands that replace the table with these rules in one transaction.
     QString ruleset(const QString& table) const;
@@ -34,7 +37,9 @@ struct KillSwitchRules {
 
 // The kill switch: one nftables table of the `inet` family (IPv4 and IPv6 alike), written through
 // libnftables. Every change replaces the whole table in one transaction, so there is never a moment
-// with half a rule set or none while it is on.
+// with half a rule set or none while it is on, and a change nftables refuses leaves the table that
+// was there. The table outlives this object: whether it stays when the daemon stops is its owner's
+// decision.
 class KillSwitch {
 public:
     static const QString defaultTable;
@@ -44,12 +49,15 @@ public:
     KillSwitch(const KillSwitch&) = delete;
     KillSwitch& operator=(const KillSwitch&) = delete;
 
-    // Applies `rules`; false with `problem` set when nftables refused them (the previous table
-    // stays as it was).
+    // Applies `rules`; false with `problem` set when nftables refused them or is not available (the
+    // previous table, if any, stays as it was).
     bool apply(const KillSwitchRules& rules, QString* problem);
     // Removes the table, whether this object or an earlier daemon made it.
     bool remove(QString* problem);
+    // Whether the table exists now, made by this object or by an earlier daemon.
+    bool exists();
     bool isApplied() const { return m_applied; }
+    const QString& table() const { return m_table; }
 
 private:
     bool run(const QString& commands, QString* problem);

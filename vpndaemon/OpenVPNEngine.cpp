@@ -2,7 +2,9 @@
 
 #include "IPAddress.h"
 #include "OpenVPNDirectiveFilter.h"
+#include "PrivateDirectory.h"
 #include "core/LoggerManager.h"
+#include "core/ServiceUrls.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
@@ -83,6 +85,7 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     : VPNEngine(parent)
     , m_settings(std::move(settings))
     , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
+    , m_killSwitchRecord(m_settings.stateDirectory)
 {
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(StopTimeoutMs);
@@ -99,6 +102,7 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
             log(QStringLiteral("Kill switch: %1 API hosts not resolved in time").arg(m_pendingLookups));
             m_pendingLookups = 0;
             ++m_lookupGeneration;
+            keepKnownAPIAddresses();
             applyKillSwitch();
         }
     });
@@ -109,17 +113,57 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     if (!recovered.isEmpty()) {
         log(QStringLiteral("DNS: %1").arg(recovered));
     }
-    // A table left by a daemon that did not stop cleanly would keep the machine offline with nobody
-    // to lift it; the client turns the kill switch on again if it wants it.
+    restoreKillSwitch();
+}
+
+void OpenVPNEngine::restoreKillSwitch()
+{
     QString problem;
-    if (!m_killSwitch.remove(&problem)) {
-        log(QStringLiteral("Kill switch: cannot clear an earlier table: %1").arg(problem));
+    if (!PrivateDirectory::prepare(m_settings.stateDirectory, &problem)) {
+        log(QStringLiteral("Kill switch: %1").arg(problem));
     }
+    problem.clear();
+    const std::optional<QStringList> recorded = m_killSwitchRecord.load(&problem);
+    if (!problem.isEmpty()) {
+        log(QStringLiteral("Kill switch: %1; taken as on").arg(problem));
+    }
+    if (recorded) {
+        // The user turned it on and nobody turned it off: it blocks again before any client is
+        // served, with the API hosts open (their addresses cannot be looked up now) and no server
+        // until a connect names one.
+        m_killSwitchOn = true;
+        m_apiAddresses = *recorded;
+        log(QStringLiteral("Kill switch recorded on in %1: applying it before serving clients")
+                .arg(m_killSwitchRecord.path()));
+        applyKillSwitch();
+        return;
+    }
+    // A table nobody asked for any more (turned off while this daemon could not act on it) would keep
+    // the machine offline with nobody to lift it.
+    if (m_killSwitch.exists()) {
+        log(m_killSwitch.remove(&problem)
+                ? QStringLiteral("Kill switch not recorded on: removed the table left by an earlier run")
+                : QStringLiteral("Kill switch not recorded on, but the table left by an earlier run cannot be "
+                                 "removed: %1")
+                      .arg(problem));
+    }
+}
+
+QList<quint16> OpenVPNEngine::apiPorts()
+{
+    QList<quint16> ports;
+    for (const QUrl& base : { ServiceUrls::accountApi(), ServiceUrls::platformApi() }) {
+        const int port = base.port(base.scheme() == QLatin1String("http") ? 80 : 443);
+        if (port > 0 && port <= 65535 && !ports.contains(static_cast<quint16>(port))) {
+            ports << static_cast<quint16>(port);
+        }
+    }
+    return ports;
 }
 
 OpenVPNEngine::~OpenVPNEngine()
 {
-    // Nobody listens any more; what matters is that the tunnel, the resolvers and the table go.
+    // Nobody listens any more; what matters is that the tunnel and its resolvers go.
     blockSignals(true);
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->disconnect(this);
@@ -136,7 +180,12 @@ OpenVPNEngine::~OpenVPNEngine()
     if (!restored.isEmpty()) {
         log(QStringLiteral("DNS: %1").arg(restored));
     }
-    if (m_killSwitch.isApplied()) {
+    // A stop is often a restart (an upgrade, the service manager): the table stays while the user
+    // wants the kill switch, so that no packet leaves in the gap; the next start applies it again.
+    if (m_killSwitchOn) {
+        log(QStringLiteral("Kill switch stays on while the daemon is stopped: table %1 kept")
+                .arg(m_killSwitch.table()));
+    } else if (m_killSwitch.isApplied()) {
         QString problem;
         log(m_killSwitch.remove(&problem) ? QStringLiteral("Kill switch removed")
                                           : QStringLiteral("Kill switch cannot be removed: %1").arg(problem));
@@ -166,20 +215,8 @@ QString OpenVPNEngine::daemonDirectives(
 
 bool OpenVPNEngine::prepareRunDirectory(QString* problem)
 {
-    const QByteArray path = QFile::encodeName(m_settings.runDirectory);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *problem = QStringLiteral("%1 cannot be made: %2")
-                       .arg(m_settings.runDirectory, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat status { };
-    // Not a link, ours, and nobody else's to enter: the configuration holds keys.
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || ::chmod(path.constData(), 0700) != 0) {
-        *problem = QStringLiteral("%1 is not a directory of the daemon's own").arg(m_settings.runDirectory);
-        return false;
-    }
-    return true;
+    // The configuration holds keys.
+    return PrivateDirectory::prepare(m_settings.runDirectory, problem);
 }
 
 bool OpenVPNEngine::writeConfiguration(const QString& text, QString* problem)
@@ -557,6 +594,11 @@ void OpenVPNEngine::logout()
     if (m_state == State::Connecting || m_state == State::Connected) {
         disconnectVPN();
     }
+    // The switch is the signed-in user's wish; it does not hold the machine for whoever comes next.
+    if (m_killSwitchOn) {
+        log(QStringLiteral("Kill switch turned off with the sign-out"));
+        disableKillSwitch();
+    }
 }
 
 void OpenVPNEngine::clientGone()
@@ -577,12 +619,16 @@ void OpenVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QSt
     log(QStringLiteral("Kill switch requested (processes %1, API hosts %2)")
             .arg(ids.join(QLatin1Char(',')), peer(domains.join(QLatin1Char(',')))));
     m_killSwitchOn = true;
+    recordKillSwitch();
     resolveAPIHosts(domains);
 }
 
 void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
 {
     const quint64 generation = ++m_lookupGeneration;
+    // Under a kill switch that is already on, DNS outside the tunnel is blocked: a host that does
+    // not resolve keeps the addresses it had.
+    m_knownAPIAddresses = m_apiAddresses;
     m_apiAddresses.clear();
     m_pendingLookups = 0;
     for (const QString& domain : domains) {
@@ -595,6 +641,9 @@ void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
         QHostInfo::lookupHost(domain, this, [this, generation](const QHostInfo& info) {
             if (generation != m_lookupGeneration) {
                 return;
+            }
+            if (info.addresses().isEmpty()) {
+                keepKnownAPIAddresses();
             }
             for (const QHostAddress& resolved : info.addresses()) {
                 // A scoped link-local address (from a hosts file, say) is refused like any other.
@@ -616,6 +665,15 @@ void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
     }
 }
 
+void OpenVPNEngine::keepKnownAPIAddresses()
+{
+    for (const QString& address : qAsConst(m_knownAPIAddresses)) {
+        if (!m_apiAddresses.contains(address)) {
+            m_apiAddresses << address;
+        }
+    }
+}
+
 void OpenVPNEngine::disableKillSwitch()
 {
     m_killSwitchOn = false;
@@ -623,6 +681,9 @@ void OpenVPNEngine::disableKillSwitch()
     m_pendingLookups = 0;
     m_lookupTimer.stop();
     QString problem;
+    if (!m_killSwitchRecord.clear(&problem)) {
+        log(QStringLiteral("Kill switch: %1").arg(problem));
+    }
     if (m_killSwitch.remove(&problem)) {
         log(QStringLiteral("Kill switch off: table removed"));
     } else {
@@ -640,11 +701,22 @@ void OpenVPNEngine::applyKillSwitch()
     rules.tunnelInterface = m_interface.isEmpty() ? tunnelInterface : m_interface;
     rules.endpoints = m_endpoints;
     rules.allowedAddresses = m_apiAddresses;
+    rules.apiPorts = apiPorts();
     QString problem;
     if (m_killSwitch.apply(rules, &problem)) {
         log(QStringLiteral("Kill switch applied: %1").arg(rules.describe()));
     } else {
-        log(QStringLiteral("Kill switch cannot be applied: %1").arg(problem));
-        emit error(m_uid, tr("The kill switch could not be turned on"), false);
+        // Whatever table was there stays: a rule set that cannot be applied must not open the way.
+        log(QStringLiteral("Kill switch cannot be applied; whatever table was there stays: %1").arg(problem));
+        emit error(m_uid, tr("Kill switch could not be applied"), false);
+    }
+    recordKillSwitch();
+}
+
+void OpenVPNEngine::recordKillSwitch()
+{
+    QString problem;
+    if (!m_killSwitchRecord.save(m_apiAddresses, &problem)) {
+        log(QStringLiteral("Kill switch: not recorded, a restart would not apply it again: %1").arg(problem));
     }
 }

@@ -4,6 +4,7 @@
 #include "DNSConfigurator.h"
 #include "DNSSettings.h"
 #include "KillSwitch.h"
+#include "KillSwitchRecord.h"
 #include "OpenVPNManagement.h"
 #include "VPNEngine.h"
 
@@ -18,7 +19,9 @@
 // subscribed to what it reports, credentials asked over that interface (so they never touch a
 // command line, the environment or a file), no caching of them and no scripts. openvpn's state,
 // byte counts and log lines become the engine's reports; the resolvers the server pushes are put in
-// place while the tunnel is up; the kill switch follows the tunnel's interface and server.
+// place while the tunnel is up; the kill switch follows the tunnel's interface and server. Once the
+// user turns the kill switch on it stays on, across stops, crashes and restarts of the daemon (its
+// record is in the state directory), until the user turns it off or signs out.
 class OpenVPNEngine : public VPNEngine {
     Q_OBJECT
 
@@ -29,6 +32,8 @@ public:
         QString runDirectory = QStringLiteral("/run/lumenharbord");
         // Empty: systemd-resolved, resolvconf or /etc/resolv.conf, whichever the machine uses.
         QString resolverFile;
+        // Holds the kill switch's record; made root-only (0700).
+        QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
     };
 
     static const QString tunnelInterface;
@@ -47,6 +52,9 @@ public:
     void disableKillSwitch() override;
     void logout() override;
     void clientGone() override;
+
+    // The TCP ports of the service's API URLs, which the kill switch opens to the API hosts.
+    static QList<quint16> apiPorts();
 
     // The daemon's directives, written after the client's.
     static QString daemonDirectives(const QString& deviceType, const QString& managementSocket, bool withCredentials);
@@ -72,6 +80,9 @@ private:
 
     void resolveAPIHosts(const QStringList& domains);
     void applyKillSwitch();
+    void restoreKillSwitch();
+    void keepKnownAPIAddresses();
+    void recordKillSwitch();
 
     Settings m_settings;
     State m_state = State::Idle;
@@ -92,9 +103,12 @@ private:
     DNSConfigurator m_dns;
 
     KillSwitch m_killSwitch;
+    KillSwitchRecord m_killSwitchRecord;
     bool m_killSwitchOn = false;
     QList<VPNEndpoint> m_endpoints;
     QStringList m_apiAddresses;
+    // The addresses before the current lookups, kept for hosts that do not resolve.
+    QStringList m_knownAPIAddresses;
     int m_pendingLookups = 0;
     quint64 m_lookupGeneration = 0;
     QTimer m_lookupTimer;

@@ -69,17 +69,18 @@ int main(int argc, char** argv)
     const PeerPolicy policy = PeerPolicy::rootAndGroup(options->clientGroup);
     log(describe(policy, options->clientGroup));
 
-    DaemonEndpoint endpoint(options->nameSuffix, policy, nullptr);
-    if (!endpoint.isListening()) {
-        log(QStringLiteral("Cannot listen on %1").arg(socketName));
-        return 1;
-    }
+    // The engine comes first: a kill switch the user left on blocks again before any client is served.
     std::unique_ptr<VPNEngine> engine;
     if (options->simulate) {
         engine = std::make_unique<SimulatedVPNEngine>();
     } else {
-        engine = std::make_unique<OpenVPNEngine>(
-            OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory, options->resolverFile });
+        engine = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings {
+            options->openvpnProgram, options->runDirectory, options->resolverFile, options->stateDirectory });
+    }
+    DaemonEndpoint endpoint(options->nameSuffix, policy, nullptr);
+    if (!endpoint.isListening()) {
+        log(QStringLiteral("Cannot listen on %1").arg(socketName));
+        return 1;
     }
     DaemonService service(&endpoint, engine.get());
     log(QStringLiteral("Started with the %1 engine on %2")

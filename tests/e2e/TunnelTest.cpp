@@ -1,10 +1,9 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "TestPaths.h"
+#include "KillSwitchRecord.h"
+#include "LabClient.h"
+#include "LabDaemon.h"
 #include "TunnelLab.h"
-
-#include "ipc/DaemonConnection.h"
-#include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,142 +20,8 @@
 
 namespace {
 
-const QString uid = QStringLiteral("lab-1");
 const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
 const QString tunnelInterface = QStringLiteral("lumenharbor0");
-
-// lumenharbord inside the lab's client namespace, on a socket name of its own.
-class LabDaemon {
-public:
-    // An empty `runDirectory` gives the daemon one of its own.
-    LabDaemon(const TunnelLab& lab, QStringList extraArguments = {}, QString runDirectory = {})
-        : m_lab(lab)
-    {
-        static int counter = 0;
-        m_nameSuffix = QStringLiteral(".lab-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        m_runDirectory = runDirectory.isEmpty()
-            ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
-            : runDirectory;
-        m_process = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
-            QStringList { QStringLiteral("--name-suffix"), m_nameSuffix, QStringLiteral("--run-directory"),
-                m_runDirectory, QStringLiteral("--resolv-conf"), lab.clientResolverFile() }
-                + extraArguments);
-    }
-
-    ~LabDaemon() { stop(); }
-
-    bool waitForStart() { return waitForOutput("Started with the OpenVPN engine"); }
-    QString describe() const
-    {
-        return QStringLiteral("state %1 error %2").arg(m_process->state()).arg(m_process->errorString());
-    }
-
-    int stop()
-    {
-        if (m_process->state() == QProcess::Running) {
-            ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
-        }
-        if (!m_process->waitForFinished(15000)) {
-            m_process->kill();
-            m_process->waitForFinished();
-            return -1;
-        }
-        output();
-        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
-    }
-
-    QByteArray output()
-    {
-        m_output += m_process->readAll();
-        return m_output;
-    }
-
-    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!output().contains(text)) {
-            if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
-                return false;
-            }
-            // The client's commands go out from the event loop.
-            QTest::qWait(20);
-        }
-        return true;
-    }
-
-    QString nameSuffix() const { return m_nameSuffix; }
-    QString runDirectory() const { return m_runDirectory; }
-    qint64 processId() const { return m_process->processId(); }
-
-private:
-    const TunnelLab& m_lab;
-    QString m_nameSuffix;
-    QString m_runDirectory;
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_output;
-};
-
-// The client's end: every notification recorded in order.
-class LabClient {
-public:
-    explicit LabClient(const QString& nameSuffix)
-        : connection(nameSuffix, 0, nullptr)
-        , connecting(&connection, &DaemonConnection::vpnConnecting)
-        , connected(&connection, &DaemonConnection::vpnConnected)
-        , disconnecting(&connection, &DaemonConnection::vpnDisconnecting)
-        , disconnected(&connection, &DaemonConnection::vpnDisconnected)
-        , errors(&connection, &DaemonConnection::vpnError)
-        , statistics(&connection, &DaemonConnection::vpnStatistics)
-        , information(&connection, &DaemonConnection::vpnInformation)
-    {
-        QObject::connect(
-            &connection, &DaemonConnection::vpnConnecting, [this] { events << QStringLiteral("CONNECTING"); });
-        QObject::connect(
-            &connection, &DaemonConnection::vpnConnected, [this] { events << QStringLiteral("CONNECTED"); });
-        QObject::connect(
-            &connection, &DaemonConnection::vpnDisconnecting, [this] { events << QStringLiteral("DISCONNECTING"); });
-        QObject::connect(
-            &connection, &DaemonConnection::vpnDisconnected, [this] { events << QStringLiteral("DISCONNECTED"); });
-        QObject::connect(&connection, &DaemonConnection::vpnError, [this] { events << QStringLiteral("ERROR"); });
-        QObject::connect(
-            &connection, &DaemonConnection::vpnInformation, [this] { events << QStringLiteral("INFORMATION"); });
-    }
-
-    bool waitUntilServed()
-    {
-        return QTest::qWaitFor([this] { return connection.isConnected(); }, 15000);
-    }
-
-    void connect(const QString& configuration, const QString& password = TunnelLab::password)
-    {
-        connection.sendConnect(*OpenVPNConfigurationModel::create(
-            uid, QStringLiteral("Lab"), configuration, TunnelLab::username, password));
-    }
-
-    DaemonConnection connection;
-    QSignalSpy connecting;
-    QSignalSpy connected;
-    QSignalSpy disconnecting;
-    QSignalSpy disconnected;
-    QSignalSpy errors;
-    QSignalSpy statistics;
-    QSignalSpy information;
-    QStringList events;
-};
-
-// The daemon's openvpn: the process whose command line names the configuration file in the daemon's
-// run directory; 0 if none.
-qint64 openvpnOf(const LabDaemon& daemon)
-{
-    const QByteArray file = QDir(daemon.runDirectory()).filePath(QStringLiteral("openvpn.conf")).toUtf8();
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(file)) {
-            return pid.toLongLong();
-        }
-    }
-    return 0;
-}
 
 quint64 sum(const QSignalSpy& spy, int from, int column)
 {
@@ -228,7 +93,7 @@ TEST_F(TunnelTest, ConnectsCarriesTrafficAppliesDNSAndDisconnects)
     EXPECT_EQ(client.events,
         QStringList({ QStringLiteral("CONNECTING"), QStringLiteral("INFORMATION"), QStringLiteral("CONNECTED") }));
     ASSERT_EQ(client.information.count(), 1);
-    EXPECT_EQ(client.information.at(0), QVariantList({ uid, TunnelLab::serverAddress }));
+    EXPECT_EQ(client.information.at(0), QVariantList({ LabClient::uid, TunnelLab::serverAddress }));
 
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     const QByteArray resolver = clientResolver();
@@ -297,7 +162,7 @@ TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
 
-    const qint64 openvpn = openvpnOf(daemon);
+    const qint64 openvpn = daemon.openvpnProcessId();
     ASSERT_GT(openvpn, 0);
     client.events.clear();
     ::kill(static_cast<pid_t>(openvpn), SIGKILL);
@@ -319,7 +184,8 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
 
     // Nobody would be left to see or end the tunnel.
     client.reset();
-    ASSERT_TRUE(daemon.waitForOutput("Tunnel for " + uid.toUtf8() + " is down")) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("Tunnel for " + LabClient::uid.toUtf8() + " is down"))
+        << daemon.output().toStdString();
     EXPECT_FALSE(tunnelInterfaceExists());
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
 
@@ -340,14 +206,14 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
         ASSERT_TRUE(client.waitUntilServed());
         client.connect(lab.clientConfiguration());
         ASSERT_TRUE(client.connected.wait(20000)) << crashed->output().toStdString();
-        ASSERT_GT(openvpnOf(*crashed), 0);
+        ASSERT_GT(crashed->openvpnProcessId(), 0);
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(crashed->waitForOutput("Kill switch applied")) << crashed->output().toStdString();
 
         // No chance to clean up: openvpn must not outlive it, the resolvers stay behind.
         ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
         EXPECT_EQ(crashed->stop(), -1);
-        EXPECT_TRUE(QTest::qWaitFor([&crashed] { return openvpnOf(*crashed) == 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&crashed] { return crashed->openvpnProcessId() == 0; }, 10000));
         EXPECT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
         EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
     }
@@ -357,7 +223,22 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
     EXPECT_TRUE(next.output().contains("left by an earlier run")) << next.output().toStdString();
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
-    // Its kill switch would keep the machine offline with nobody to lift it.
+    // The user wanted the kill switch: it blocks again, now without the server of the lost tunnel.
+    EXPECT_TRUE(next.output().contains("Kill switch recorded on")) << next.output().toStdString();
+    EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(ping(TunnelLab::serverAddress));
+}
+
+TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
+{
+    // A table whose record is gone (the switch was turned off while no daemon could act on it).
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
+                  QStringLiteral("inet"), killSwitchTable }),
+        0);
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("Kill switch not recorded on: removed the table left by an earlier run"))
+        << daemon.output().toStdString();
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
 }
 
@@ -491,24 +372,62 @@ TEST_F(TunnelTest, KillSwitchLetsAServerNamedByHostNameThroughOnceOpenVPNPicksIt
     // The configuration names no address: the table has none to let through until openvpn says.
     client.connect(lab.clientConfiguration(TunnelLab::serverName));
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
-    EXPECT_EQ(client.information.at(0), QVariantList({ uid, TunnelLab::serverAddress }));
+    EXPECT_EQ(client.information.at(0), QVariantList({ LabClient::uid, TunnelLab::serverAddress }));
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
 }
 
-TEST_F(TunnelTest, KillSwitchGoesWithTheDaemon)
+TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
+{
+    const QString record = QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName);
+    {
+        LabDaemon daemon(lab);
+        ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
+        LabClient client(daemon.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+        EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+        // Root's alone: it decides what the machine may send after the next start.
+        struct stat status { };
+        ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(LabDaemon::stateDirectory(lab)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+        // A stop may be a restart: no gap, and the log says why the table stays.
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_TRUE(daemon.output().contains("Kill switch stays on while the daemon is stopped"))
+            << daemon.output().toStdString();
+        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+        EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+    }
+
+    // Turned off by the user through the next daemon: the table and the record go, and stay gone.
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+}
+
+TEST_F(TunnelTest, SignOutLiftsTheKillSwitch)
 {
     LabDaemon daemon(lab);
-    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     LabClient client(daemon.nameSuffix());
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
-    EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
-
-    EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_TRUE(daemon.output().contains("Kill switch removed")) << daemon.output().toStdString();
+    client.connection.sendLogout();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 

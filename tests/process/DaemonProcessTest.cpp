@@ -397,6 +397,7 @@ TEST_P(DaemonArgumentsTest, AreRefusedBeforeAnythingStarts)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
     ::testing::Values(BadArgumentsCase { "RelativeRunDirectory", { "--run-directory", "run" } },
+        BadArgumentsCase { "RelativeStateDirectory", { "--state-directory", "state" } },
         BadArgumentsCase { "RelativeProgram", { "--openvpn", "openvpn" } },
         BadArgumentsCase { "SuffixWithSlash", { "--simulate", "--name-suffix", "/../../etc/x" } },
         BadArgumentsCase { "SuffixWithDots", { "--simulate", "--name-suffix", "..x" } },

@@ -6,13 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <unistd.h>
 
 const QString TunnelLab::serverAddress = QStringLiteral("10.199.0.1");
 const QString TunnelLab::otherServerAddress = QStringLiteral("10.199.0.9");
 const QString TunnelLab::clientAddress = QStringLiteral("10.199.0.2");
+const QString TunnelLab::lanResolverAddress = QStringLiteral("10.199.0.254");
+const QString TunnelLab::apiAddress = QStringLiteral("10.199.0.7");
+const QString TunnelLab::serverAddress6 = QStringLiteral("fd00:199::1");
+const QString TunnelLab::otherServerAddress6 = QStringLiteral("fd00:199::9");
+const QString TunnelLab::clientAddress6 = QStringLiteral("fd00:199::2");
+const QString TunnelLab::routedAddress = QStringLiteral("10.199.5.2");
 const QString TunnelLab::serverTunnelAddress = QStringLiteral("10.199.8.1");
 const QString TunnelLab::pushedDNSServer = QStringLiteral("10.199.8.53");
 const QString TunnelLab::pushedDomain = QStringLiteral("tunnel.test");
@@ -20,7 +28,7 @@ const QString TunnelLab::serverName = QStringLiteral("vpn.lab.test");
 const QString TunnelLab::username = QStringLiteral("lab-user");
 const QString TunnelLab::password = QStringLiteral("lab \"pass\\word\" 7Qx");
 const QByteArray TunnelLab::initialResolverText
-    = "# the lab's resolver file before any tunnel\nnameserver 10.199.0.254\n";
+    = "# the lab's resolver file before any tunnel\nnameserver " + lanResolverAddress.toUtf8() + "\n";
 
 namespace {
 
@@ -116,12 +124,96 @@ int TunnelLab::runInClient(const QStringList& command, int timeoutMs, QByteArray
 
 std::unique_ptr<QProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
 {
+    return startIn(m_clientNamespace, program, arguments);
+}
+
+std::unique_ptr<QProcess> TunnelLab::startIn(const QString& name, const QString& program, const QStringList& arguments)
+{
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(
-        ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), m_clientNamespace, program } + arguments);
+    process->start(ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name, program } + arguments);
     process->waitForStarted(10000);
     return process;
+}
+
+void TunnelLab::pauseServer()
+{
+    // `ip netns exec` runs openvpn in its own place, so the process is openvpn itself.
+    ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
+}
+
+void TunnelLab::resumeServer()
+{
+    ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+}
+
+bool TunnelLab::addRoutedNamespace(QString* problem)
+{
+    const QString id = m_clientNamespace.mid(QStringLiteral("lumenlab-c").size());
+    m_routedNamespace = QStringLiteral("lumenlab-r") + id;
+    const QString routerVeth = (QStringLiteral("lhg") + id).left(15);
+    const QString routedVeth = (QStringLiteral("lhr") + id).left(15);
+    QByteArray output;
+    if (run(ip, { QStringLiteral("netns"), QStringLiteral("add"), m_routedNamespace }, 10000, &output) != 0) {
+        *problem = QStringLiteral("ip netns add: %1").arg(QString::fromLocal8Bit(output));
+        return false;
+    }
+    m_routedNamespaceMade = true;
+    const QString c = m_clientNamespace;
+    const QString r = m_routedNamespace;
+    const QString router = QStringLiteral("10.199.5.1");
+    const QList<QStringList> steps {
+        { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("add"), routerVeth, QStringLiteral("type"),
+            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), routedVeth, QStringLiteral("netns"),
+            r },
+        { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("add"), router + QStringLiteral("/24"),
+            QStringLiteral("dev"), routerVeth },
+        { QStringLiteral("-n"), r, QStringLiteral("addr"), QStringLiteral("add"), routedAddress + QStringLiteral("/24"),
+            QStringLiteral("dev"), routedVeth },
+        { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("set"), routerVeth, QStringLiteral("up") },
+        { QStringLiteral("-n"), r, QStringLiteral("link"), QStringLiteral("set"), routedVeth, QStringLiteral("up") },
+        { QStringLiteral("-n"), r, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+            QStringLiteral("up") },
+        { QStringLiteral("-n"), r, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+            QStringLiteral("via"), router },
+        // The server side answers the routed namespace through the client's.
+        { QStringLiteral("-n"), m_serverNamespace, QStringLiteral("route"), QStringLiteral("add"),
+            QStringLiteral("10.199.5.0/24"), QStringLiteral("via"), clientAddress },
+    };
+    for (const QStringList& arguments : steps) {
+        if (run(ip, arguments, 10000, &output) != 0) {
+            *problem
+                = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(output));
+            return false;
+        }
+    }
+    // Forwarding is a setting of each namespace; the machine's own stays as it is.
+    if (runInClient({ QStringLiteral("sysctl"), QStringLiteral("-q"), QStringLiteral("-w"),
+            QStringLiteral("net.ipv4.ip_forward=1") })
+        != 0) {
+        *problem = QStringLiteral("cannot turn forwarding on in the client namespace");
+        return false;
+    }
+    return true;
+}
+
+void TunnelLab::removeLeftovers()
+{
+    // A lab whose test process was killed (a time limit, a crash) ran no destructor. Its names carry
+    // the pid of that process: only labs of processes that are gone are removed, never another
+    // running test's.
+    static const QRegularExpression labName(QStringLiteral("^(lumenlab-[scr]([0-9]+)x[0-9]+)\\b"));
+    QByteArray output;
+    if (run(ip, { QStringLiteral("netns"), QStringLiteral("list") }, 10000, &output) != 0) {
+        return;
+    }
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = labName.match(line);
+        if (match.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + match.captured(2))) {
+            run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), match.captured(1) });
+            QDir(resolverDirectory(match.captured(1))).removeRecursively();
+        }
+    }
 }
 
 bool TunnelLab::setUp(QString* problem)
@@ -130,6 +222,7 @@ bool TunnelLab::setUp(QString* problem)
         *problem = QStringLiteral("no temporary directory");
         return false;
     }
+    removeLeftovers();
     QFile::setPermissions(m_directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The resolver file must exist before `ip netns exec` runs, which binds it over /etc/resolv.conf.
@@ -177,6 +270,17 @@ bool TunnelLab::setUp(QString* problem)
             otherServerAddress + QStringLiteral("/24"), QStringLiteral("dev"), m_serverVeth },
         { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("add"), clientAddress + QStringLiteral("/24"),
             QStringLiteral("dev"), m_clientVeth },
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"),
+            lanResolverAddress + QStringLiteral("/24"), QStringLiteral("dev"), m_serverVeth },
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"), apiAddress + QStringLiteral("/24"),
+            QStringLiteral("dev"), m_serverVeth },
+        // No duplicate address detection: the addresses are usable at once.
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"),
+            serverAddress6 + QStringLiteral("/64"), QStringLiteral("dev"), m_serverVeth, QStringLiteral("nodad") },
+        { QStringLiteral("-n"), s, QStringLiteral("addr"), QStringLiteral("add"),
+            otherServerAddress6 + QStringLiteral("/64"), QStringLiteral("dev"), m_serverVeth, QStringLiteral("nodad") },
+        { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("add"),
+            clientAddress6 + QStringLiteral("/64"), QStringLiteral("dev"), m_clientVeth, QStringLiteral("nodad") },
         { QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), m_serverVeth, QStringLiteral("up") },
         { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("set"), m_clientVeth, QStringLiteral("up") },
         { QStringLiteral("-n"), s, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
@@ -283,6 +387,7 @@ QString TunnelLab::clientConfiguration(const QString& remote) const
 void TunnelLab::tearDown()
 {
     if (m_server.state() != QProcess::NotRunning) {
+        resumeServer();
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
             m_server.kill();
@@ -290,6 +395,9 @@ void TunnelLab::tearDown()
         }
     }
     // Deleting a namespace also deletes the veth pair in it.
+    if (m_routedNamespaceMade) {
+        run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), m_routedNamespace });
+    }
     if (m_clientNamespaceMade) {
         run(ip, { QStringLiteral("netns"), QStringLiteral("delete"), m_clientNamespace });
     }

@@ -17,6 +17,16 @@ public:
     static const QString serverAddress; // the server's end of the veth pair
     static const QString otherServerAddress; // a second address on the same veth
     static const QString clientAddress;
+    // More addresses on the server's side of the link, standing for other hosts of the LAN: its
+    // resolver (the one in the client's resolver file), the service's API host, and IPv6 ones.
+    static const QString lanResolverAddress;
+    static const QString apiAddress;
+    static const QString serverAddress6;
+    static const QString otherServerAddress6;
+    static const QString clientAddress6;
+    // A third namespace routed through the client's (a container or virtual machine of the client
+    // machine), once addRoutedNamespace() made it.
+    static const QString routedAddress;
     static const QString serverTunnelAddress;
     // Pushed as "dns server 0 address …:53", beside a "dhcp-option DNS" that openvpn then ignores.
     static const QString pushedDNSServer;
@@ -40,6 +50,15 @@ public:
     // Builds the lab; false with `problem` set when something failed.
     bool setUp(QString* problem);
 
+    // Adds the routed namespace: its default route leads through the client namespace, which
+    // forwards.
+    bool addRoutedNamespace(QString* problem);
+    QString routedNamespace() const { return m_routedNamespace; }
+
+    // Stops and resumes the OpenVPN server (SIGSTOP, SIGCONT): a client then stays connecting.
+    void pauseServer();
+    void resumeServer();
+
     // The configuration text a client sends: the server's CA inline, credentials asked for, a
     // pull-filter that drops one of the pushed domains; the server named by `remote` (its address by
     // default).
@@ -60,8 +79,10 @@ public:
     // Starts `program arguments` inside the client namespace, output and errors on one channel; the
     // caller owns the process.
     std::unique_ptr<QProcess> startInClient(const QString& program, const QStringList& arguments) const;
+    static std::unique_ptr<QProcess> startIn(const QString& name, const QString& program, const QStringList& arguments);
 
 private:
+    static void removeLeftovers();
     bool makeCertificates(QString* problem);
     bool startServer(QString* problem);
     void tearDown();
@@ -73,5 +94,7 @@ private:
     QString m_clientVeth;
     bool m_serverNamespaceMade = false;
     bool m_clientNamespaceMade = false;
+    QString m_routedNamespace;
+    bool m_routedNamespaceMade = false;
     QProcess m_server;
 };

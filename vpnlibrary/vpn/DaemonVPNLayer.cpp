@@ -71,6 +71,22 @@ void DaemonVPNLayer::disconnectFromVPN()
 void DaemonVPNLayer::onConnectedChanged(bool connected)
 {
     setStatus(connected ? Idle : Unknown);
+    if (connected) {
+        sendKillSwitchAfterReady();
+    }
+}
+
+void DaemonVPNLayer::sendKillSwitchAfterReady()
+{
+    // A daemon that was restarted (a crash, an upgrade) learns the setting again at once, before the
+    // next connect: a switch that is on is always sent, one that is off once there is a connection
+    // it was turned off for.
+    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
+    if (settings && settings->getVpnKillSwitch()) {
+        m_daemonConnection->sendEnableVPNKillSwitch();
+    } else if (m_currentConnection) {
+        m_daemonConnection->sendDisableVPNKillSwitch();
+    }
 }
 
 void DaemonVPNLayer::onApplicationError(const QString& error)

@@ -37,6 +37,8 @@ private slots:
 
 private:
     void setStatus(Status status);
+    // After every READY: the daemon may have been restarted and must hear the setting again.
+    void sendKillSwitchAfterReady();
 
     DaemonConnection* const m_daemonConnection;
     SettingsManager* const m_settingsManager;

@@ -292,6 +292,22 @@ TEST_F(ClientImplScriptedTest, FailedAttemptIsNoDisconnection)
             "event result: Disconnected from Server a-1", statusLine(ClientImpl::Idle) }));
 }
 
+// The daemon could not put its kill switch in place: the user must see it, whatever the tunnel does,
+// and the tunnel's status is not the kill switch's to change.
+TEST_F(ClientImplScriptedTest, KillSwitchThatCannotBeAppliedIsShownAsAnError)
+{
+    connectAndConfirm();
+    recorder->clear();
+    daemon->sendNotification(DaemonEndpoint::notificationVPNError,
+        { { DaemonEndpoint::notificationVPNUidKey, QString() },
+            { DaemonEndpoint::notificationErrorKey, QStringLiteral("Kill switch could not be applied") },
+            { DaemonEndpoint::notificationIsAuthErrorKey, false } });
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("error: Kill switch could not be applied")));
+    EXPECT_EQ(recorder->only({ QStringLiteral("event"), QStringLiteral("error"), QStringLiteral("status") }),
+        QStringList({ "event error: Kill switch could not be applied", "error: Kill switch could not be applied" }));
+    EXPECT_EQ(client->getStatus(), ClientImpl::Connected);
+}
+
 TEST_F(ClientImplScriptedTest, LogoutTellsTheDaemon)
 {
     client->logout();

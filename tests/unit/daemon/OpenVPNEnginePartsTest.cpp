@@ -485,10 +485,14 @@ TEST(KillSwitchRulesTest, OnlyWellFormedValuesReachTheRules)
     rules.endpoints << VPNEndpoint { QStringLiteral("fe80::1%x;flush ruleset"), 1194, QStringLiteral("udp") };
     rules.allowedAddresses = QStringList { QStringLiteral("192.0.2.10"), QStringLiteral("; flush ruleset"),
         QStringLiteral("fe80::1%x;flush ruleset"), QStringLiteral("fe80::2%eth0"), QStringLiteral("1") };
+    rules.apiPorts = { 443, 8443, 443 };
     const QString text = rules.ruleset(QStringLiteral("t"));
-    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 198.51.100.7 udp dport 1194 accept")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ip6 daddr 2001:db8::1 tcp dport 443 accept")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 192.0.2.10 accept")));
+    // The servers for openvpn (root) alone, the API hosts on their TCP ports alone.
+    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 198.51.100.7 udp dport 1194 meta skuid 0 accept")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ip6 daddr 2001:db8::1 tcp dport 443 meta skuid 0 accept")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 192.0.2.10 tcp dport { 443, 8443 } accept")));
+    // An invalid tunnel name opens nothing, forwarding included.
+    EXPECT_TRUE(text.contains(QStringLiteral("type filter hook forward priority 0; policy drop;\n    }")));
     EXPECT_FALSE(text.contains(QStringLiteral("flush")));
     EXPECT_FALSE(text.contains(QStringLiteral("evil")));
     EXPECT_FALSE(text.contains(QStringLiteral("198.51.100.8")));

@@ -15,6 +15,7 @@
 #include "TemporarySettings.h"
 
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,9 +36,31 @@ protected:
     {
         ASSERT_TRUE(temporarySettings.isValid());
         ASSERT_TRUE(daemon->isListening());
+        recordCommands();
+        ASSERT_TRUE(OpenVPNConfigurationModel::create(entry, account).has_value());
+    }
+
+    void recordCommands()
+    {
         QObject::connect(daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(),
             [this](const QVariantMap& command) { commands << command.value(QStringLiteral("command")).toString(); });
-        ASSERT_TRUE(OpenVPNConfigurationModel::create(entry, account).has_value());
+    }
+
+    // The daemon goes away and a new one takes its name, as after a crash or an upgrade; the client
+    // comes back without waiting for its reconnect timer.
+    void restartDaemon()
+    {
+        daemon.reset();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return layer.getStatus() == BaseVPNLayer::Unknown; }, 5000));
+        daemon = std::make_unique<ScriptedDaemon>(suffix);
+        ASSERT_TRUE(daemon->isListening());
+        commands.clear();
+        recordCommands();
+        auto* timer = connection.findChild<QTimer*>(QStringLiteral("reconnectTimer"));
+        ASSERT_NE(timer, nullptr);
+        ASSERT_TRUE(timer->isActive());
+        timer->start(0);
+        ready();
     }
 
     // Waits for the client and makes it ready.
@@ -149,6 +172,40 @@ TEST_F(DaemonVPNLayerTest, KillSwitchFollowsTheSettingOnlyAfterAConnect)
     EXPECT_EQ(received(4),
         QStringList({ "VPN_CONNECT", "VPN_ENABLE_KILL_SWITCH", "VPN_DISABLE_KILL_SWITCH", "VPN_ENABLE_KILL_SWITCH" }));
 }
+
+// What the layer tells a daemon that has just said READY: the daemon may have been restarted since
+// the switch was last sent, and a daemon that forgot it would let traffic around the tunnel.
+struct ReadyCase {
+    const char* name;
+    bool killSwitch;
+    bool restartAfterConnect;
+    QStringList expected;
+};
+
+class DaemonVPNLayerReadyTest : public DaemonVPNLayerTest, public ::testing::WithParamInterface<ReadyCase> { };
+
+TEST_P(DaemonVPNLayerReadyTest, KillSwitchIsSentAfterEveryReady)
+{
+    const ReadyCase& c = GetParam();
+    settings.storeSettingsModel(SettingsModel::create(std::nullopt, std::nullopt, c.killSwitch, std::nullopt));
+    ready();
+    if (c.restartAfterConnect) {
+        connectAndConfirm();
+        restartDaemon();
+        EXPECT_EQ(layer.getStatus(), BaseVPNLayer::Idle);
+    }
+    // The login command marks the end of what the daemon has been sent since its READY.
+    connection.sendLogin();
+    EXPECT_EQ(received(c.expected.size() + 1), c.expected + QStringList({ "VPN_LOGIN" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DaemonVPNLayerReadyTest,
+    ::testing::Values(ReadyCase { "OnBeforeAnyConnect", true, false, { "VPN_ENABLE_KILL_SWITCH" } },
+        // Nothing to turn off yet, as with a change of the setting before the first connect.
+        ReadyCase { "OffBeforeAnyConnect", false, false, {} },
+        ReadyCase { "OnAfterADaemonRestart", true, true, { "VPN_ENABLE_KILL_SWITCH" } },
+        ReadyCase { "OffAfterADaemonRestart", false, true, { "VPN_DISABLE_KILL_SWITCH" } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Connects that the layer refuses without sending anything.
 struct RefusalCase {

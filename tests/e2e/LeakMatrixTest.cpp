@@ -1,0 +1,392 @@
+// What leaves the client machine under the kill switch, in every state of the tunnel and the daemon,
+// judged only by the packets that arrive on the far side of the link: a capture in the server's
+// namespace sees every packet that reaches it, before any firewall or socket there. The client
+// namespace (the machine), a routed namespace behind it (a container) and the server's namespace
+// (its LAN and the VPN server) are the test's own and go with it.
+#include "KillSwitchRecord.h"
+#include "LabClient.h"
+#include "LabDaemon.h"
+#include "TestPaths.h"
+#include "TunnelLab.h"
+
+#include "ipc/ClientEndpoint.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
+// Every probe leaves from its own source port in this range, which is how the capture tells them apart.
+constexpr int FirstProbePort = 45000;
+constexpr int LastProbePort = 45999;
+constexpr int PortsPerState = 20;
+
+enum class Sender { Root, OtherUser, Routed };
+
+// One kind of traffic: who sends what where.
+struct Traffic {
+    const char* name;
+    Sender sender;
+    const char* protocol;
+    QString address;
+    quint16 port;
+};
+
+// Built on first use: the lab's addresses are statics of another file.
+const QList<Traffic>& allTraffic()
+{
+    static const QList<Traffic> list {
+        { "IPv4 to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress, 40000 },
+        { "IPv6 to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress6, 40000 },
+        { "UDP 53 to the LAN resolver", Sender::Root, "udp", TunnelLab::lanResolverAddress, 53 },
+        { "TCP to a LAN port", Sender::Root, "tcp", TunnelLab::otherServerAddress, 40001 },
+        { "forwarded from a routed namespace", Sender::Routed, "udp", TunnelLab::otherServerAddress, 40002 },
+        { "to the server's tunnel address", Sender::Root, "udp", TunnelLab::serverTunnelAddress, 40003 },
+        // openvpn runs as root; a root process stands for it.
+        { "server endpoint from openvpn (root)", Sender::Root, "udp", TunnelLab::serverAddress, 1194 },
+        { "server endpoint from another user", Sender::OtherUser, "udp", TunnelLab::serverAddress, 1194 },
+        { "API host, TCP to its URL's port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8443 },
+        { "API host, UDP to that port", Sender::OtherUser, "udp", TunnelLab::apiAddress, 8443 },
+        { "API host, TCP to another port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8444 },
+    };
+    return list;
+}
+
+// One column of the matrix: P for pass, D for drop, in the order of `allTraffic()`.
+struct State {
+    const char* name;
+    const char* expected;
+};
+
+// The capture in the server's namespace.
+class FarSide {
+public:
+    explicit FarSide(const TunnelLab& lab)
+        : m_process(TunnelLab::startIn(lab.serverNamespace(), TestPaths::python(),
+            { leakProbe(), QStringLiteral("capture"), QStringLiteral("--ports"),
+                QStringLiteral("%1-%2").arg(FirstProbePort).arg(LastProbePort) }))
+    {
+    }
+
+    ~FarSide()
+    {
+        // It stops when its input closes.
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished();
+        }
+    }
+    FarSide(const FarSide&) = delete;
+    FarSide& operator=(const FarSide&) = delete;
+
+    static QString leakProbe()
+    {
+        return QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tests/tools/leak_probe.py"));
+    }
+
+    bool waitUntilReady()
+    {
+        return QTest::qWaitFor([this] { return read().contains(QStringLiteral("ready")); }, 10000);
+    }
+
+    // The source ports of everything that arrived so far.
+    QList<int> arrivedFrom()
+    {
+        read();
+        QList<int> ports;
+        for (const QString& line : qAsConst(m_lines)) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 6 && parts.at(0) == QLatin1String("seen")) {
+                ports << parts.at(3).toInt();
+            }
+        }
+        return ports;
+    }
+
+private:
+    QStringList read()
+    {
+        while (m_process->canReadLine()) {
+            m_lines << QString::fromUtf8(m_process->readLine()).trimmed();
+        }
+        m_process->waitForReadyRead(10);
+        while (m_process->canReadLine()) {
+            m_lines << QString::fromUtf8(m_process->readLine()).trimmed();
+        }
+        return m_lines;
+    }
+
+    std::unique_ptr<QProcess> m_process;
+    QStringList m_lines;
+};
+
+class LeakMatrixTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString reason = TunnelLab::unavailableReason();
+        if (!reason.isEmpty()) {
+            GTEST_SKIP() << reason.toStdString();
+        }
+        QString problem;
+        ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
+        ASSERT_TRUE(lab.addRoutedNamespace(&problem)) << problem.toStdString();
+        // Client and daemons alike take the API host and its port from these.
+        const QByteArray apiURL = "https://" + TunnelLab::apiAddress.toUtf8() + ":8443/";
+        qputenv("LUMENHARBOR_ACCOUNT_API", apiURL);
+        qputenv("LUMENHARBOR_PLATFORM_API", apiURL);
+        QFile file(FarSide::leakProbe());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        script = file.readAll();
+        farSide = std::make_unique<FarSide>(lab);
+        ASSERT_TRUE(farSide->waitUntilReady());
+    }
+
+    static int probePort(int state, int index) { return FirstProbePort + state * PortsPerState + index; }
+
+    // Sends every kind of traffic at once; what arrived, as P or D per kind.
+    QString probe(int state)
+    {
+        const QList<Traffic>& traffic = allTraffic();
+        QStringList root;
+        QStringList otherUser;
+        QStringList routed;
+        for (int i = 0; i < traffic.size(); ++i) {
+            const Traffic& t = traffic.at(i);
+            const QString text = QStringLiteral("%1,%2,%3,%4")
+                                     .arg(QString::fromLatin1(t.protocol), t.address)
+                                     .arg(t.port)
+                                     .arg(probePort(state, i));
+            (t.sender == Sender::Root ? root : t.sender == Sender::OtherUser ? otherUser : routed) << text;
+        }
+        // The script comes on standard input: another user may not be able to read the source tree.
+        const QString python = TestPaths::python();
+        const QStringList send { QStringLiteral("-"), QStringLiteral("send") };
+        std::vector<std::unique_ptr<QProcess>> senders;
+        senders.push_back(lab.startInClient(python, send + root));
+        senders.push_back(lab.startInClient(QStringLiteral("/usr/bin/setpriv"),
+            QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                QStringLiteral("--clear-groups"), python }
+                + send + otherUser));
+        senders.push_back(TunnelLab::startIn(lab.routedNamespace(), python, send + routed));
+        for (const auto& sender : senders) {
+            sender->write(script);
+            sender->closeWriteChannel();
+        }
+        for (const auto& sender : senders) {
+            EXPECT_TRUE(sender->waitForFinished(10000));
+            const QByteArray complaints = sender->readAll();
+            EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
+        }
+        // The last datagrams left a moment ago.
+        QTest::qWait(300);
+        const QList<int> arrived = farSide->arrivedFrom();
+        QString result;
+        for (int i = 0; i < traffic.size(); ++i) {
+            result += arrived.contains(probePort(state, i)) ? QLatin1Char('P') : QLatin1Char('D');
+        }
+        return result;
+    }
+
+    bool hasTable() const
+    {
+        return lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
+                   QStringLiteral("inet"), killSwitchTable })
+            == 0;
+    }
+
+    TunnelLab lab;
+    std::unique_ptr<FarSide> farSide;
+    QByteArray script;
+};
+
+// The matrix as it ran, one line per state.
+void print(const QList<State>& states, const QStringList& results)
+{
+    const QList<Traffic>& traffic = allTraffic();
+    std::cout << "\nLeak matrix (P: arrived on the far side, D: nothing arrived)\n";
+    for (int s = 0; s < states.size(); ++s) {
+        std::cout << "  " << states.at(s).name << ": " << results.value(s).toStdString() << "\n";
+    }
+    for (int i = 0; i < traffic.size(); ++i) {
+        std::cout << "  column " << i + 1 << ": " << traffic.at(i).name << "\n";
+    }
+}
+
+} // namespace
+
+TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
+{
+    // Columns in the order of `allTraffic()`.
+    const QList<State> states {
+        { "connecting", "DDDDDDPDPDD" },
+        { "connected", "DDDDDPPDPDD" },
+        { "openvpn killed", "DDDDDDPDPDD" },
+        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDD" },
+        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDD" },
+        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDD" },
+        { "disconnected by the user", "DDDDDDPDPDD" },
+        // The control: with the switch off everything but the gone tunnel arrives.
+        { "kill switch disabled", "PPPPPDPPPPP" },
+    };
+    QStringList results;
+    const auto record = [&](const char* name) {
+        const int index = results.size();
+        ASSERT_EQ(QString::fromLatin1(states.at(index).name), QString::fromLatin1(name));
+        results << probe(index);
+    };
+
+    auto first = std::make_unique<LabDaemon>(lab);
+    ASSERT_TRUE(first->waitForStart()) << first->output().toStdString();
+    {
+        LabClient client(first->nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(first->waitForOutput("Kill switch applied")) << first->output().toStdString();
+
+        // The server does not answer: the attempt hangs in connecting.
+        lab.pauseServer();
+        client.connect(lab.clientConfiguration());
+        ASSERT_TRUE(client.connecting.wait(10000));
+        ASSERT_TRUE(first->waitForOutput("server endpoints for openvpn [" + TunnelLab::serverAddress.toUtf8()))
+            << first->output().toStdString();
+        record("connecting");
+
+        lab.resumeServer();
+        ASSERT_TRUE(client.connected.wait(30000)) << first->output().toStdString();
+        record("connected");
+
+        const qint64 openvpn = first->openvpnProcessId();
+        ASSERT_GT(openvpn, 0);
+        ::kill(static_cast<pid_t>(openvpn), SIGKILL);
+        ASSERT_TRUE(client.disconnected.wait(15000)) << first->output().toStdString();
+        record("openvpn killed");
+    }
+
+    first->kill();
+    first.reset();
+    auto second = std::make_unique<LabDaemon>(lab);
+    ASSERT_TRUE(second->waitForStart()) << second->output().toStdString();
+    EXPECT_TRUE(second->output().contains("Kill switch recorded on")) << second->output().toStdString();
+    record("daemon killed (SIGKILL), started again, no client yet");
+
+    {
+        // As the client does after every READY.
+        LabClient client(second->nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(second->waitForOutput("Kill switch requested")) << second->output().toStdString();
+    }
+    EXPECT_EQ(second->stop(), 0);
+    EXPECT_TRUE(second->output().contains("Kill switch stays on while the daemon is stopped"))
+        << second->output().toStdString();
+    second.reset();
+    record("daemon stopped (SIGTERM), before it starts again");
+
+    LabDaemon third(lab);
+    ASSERT_TRUE(third.waitForStart()) << third.output().toStdString();
+    record("daemon stopped (SIGTERM), started again, no client yet");
+
+    LabClient client(third.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendEnableVPNKillSwitch();
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(30000)) << third.output().toStdString();
+    client.connection.sendDisconnect();
+    ASSERT_TRUE(client.disconnected.wait(15000)) << third.output().toStdString();
+    record("disconnected by the user");
+
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(third.waitForOutput("Kill switch off")) << third.output().toStdString();
+    record("kill switch disabled");
+
+    print(states, results);
+    const QList<Traffic>& traffic = allTraffic();
+    for (int s = 0; s < states.size(); ++s) {
+        for (int i = 0; i < traffic.size(); ++i) {
+            const QChar expected = QLatin1Char(states.at(s).expected[i]);
+            EXPECT_EQ(results.at(s).at(i), expected)
+                << states.at(s).name << " / " << traffic.at(i).name << ": expected "
+                << (expected == QLatin1Char('P') ? "pass" : "drop");
+        }
+    }
+    EXPECT_FALSE(hasTable());
+    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
+}
+
+TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
+{
+    const KillSwitchRecord record(LabDaemon::stateDirectory(lab));
+    QDir().mkpath(LabDaemon::stateDirectory(lab));
+    QString problem;
+    ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
+    ASSERT_FALSE(hasTable());
+
+    LabDaemon daemon(lab);
+    // The moment the socket is there, the table must be.
+    const QString socket = ClientEndpoint::socketName(daemon.nameSuffix());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!QFileInfo::exists(socket) && elapsed.elapsed() < 15000) {
+        QThread::usleep(200);
+    }
+    ASSERT_TRUE(QFileInfo::exists(socket)) << daemon.output().toStdString();
+    EXPECT_TRUE(hasTable());
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    const QByteArray log = daemon.output();
+    const int applied = log.indexOf("Kill switch applied");
+    const int listening = log.indexOf("Waiting for connections");
+    ASSERT_GE(applied, 0) << log.toStdString();
+    ASSERT_GE(listening, 0) << log.toStdString();
+    EXPECT_LT(applied, listening) << log.toStdString();
+    EXPECT_TRUE(log.contains("Kill switch recorded on")) << log.toStdString();
+
+    // What it blocks: everything but the recorded API host on its port; no server until a connect.
+    const QString arrived = probe(0);
+    EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
+
+    // A client is served as usual.
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+}
+
+TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStays)
+{
+    {
+        LabDaemon daemon(lab);
+        ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+        LabClient client(daemon.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+        EXPECT_EQ(daemon.stop(), 0);
+    }
+
+    // A daemon whose nftables calls are refused: root in a user namespace of its own has no say over
+    // the namespace's firewall ("Operation not permitted"), as when the kernel refuses the rules.
+    LabDaemon daemon(lab, {}, {},
+        { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user") });
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("Kill switch cannot be applied")) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();
+    EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("Kill switch could not be applied"));
+    EXPECT_FALSE(client.errors.at(0).at(1).toBool());
+    // The table of the daemon before still holds.
+    EXPECT_TRUE(hasTable());
+    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDD"));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ipc/DaemonConnection.h"
+
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+
+// The client's end of a lab daemon's protocol: every notification recorded in order.
+class LabClient {
+public:
+    static const QString uid;
+
+    explicit LabClient(const QString& nameSuffix);
+
+    bool waitUntilServed();
+    void connect(const QString& configuration);
+    void connect(const QString& configuration, const QString& password);
+
+    DaemonConnection connection;
+    QSignalSpy connecting;
+    QSignalSpy connected;
+    QSignalSpy disconnecting;
+    QSignalSpy disconnected;
+    QSignalSpy errors;
+    QSignalSpy statistics;
+    QSignalSpy information;
+    QStringList events;
+};

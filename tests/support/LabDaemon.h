@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TunnelLab;
+
+// lumenharbord with its OpenVPN engine inside a lab's client namespace, on a socket name of its own,
+// with run and state directories in the lab's directory (never the product's): daemons started one
+// after the other in the same lab share the state, as a restarted service does.
+class LabDaemon {
+public:
+    // An empty `runDirectory` gives the daemon one of its own; `launcher` is a command that runs the
+    // daemon (e.g. in a user namespace).
+    explicit LabDaemon(const TunnelLab& lab, QStringList extraArguments = {}, QString runDirectory = {},
+        const QStringList& launcher = {});
+    ~LabDaemon();
+    LabDaemon(const LabDaemon&) = delete;
+    LabDaemon& operator=(const LabDaemon&) = delete;
+
+    // The lab's state directory, where the kill switch's record lives.
+    static QString stateDirectory(const TunnelLab& lab);
+
+    bool waitForStart() { return waitForOutput("Started with the OpenVPN engine"); }
+    QString describe() const;
+    // SIGTERM, then the exit code (-1 after a signal or when it had to be killed).
+    int stop();
+    // SIGKILL: no chance to clean anything up.
+    void kill();
+    QByteArray output();
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
+
+    QString nameSuffix() const { return m_nameSuffix; }
+    QString runDirectory() const { return m_runDirectory; }
+    qint64 processId() const { return m_process->processId(); }
+    // The daemon's openvpn: the process whose command line names the configuration file in the
+    // run directory; 0 if none.
+    qint64 openvpnProcessId() const;
+
+private:
+    QString m_nameSuffix;
+    QString m_runDirectory;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+};
