@@ -3,12 +3,16 @@
 // environment (LUMENHARBOR_ACCOUNT_API, LUMENHARBOR_PLATFORM_API, LUMENHARBOR_CA_CERTS).
 #include "StandinSignIn.h"
 
+#include "core/Crypto.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // The records are encrypted with the client's constants.
+    Crypto::initialize();
     QCoreApplication app(argc, argv);
     QString error;
     const QStringList servers = StandinSignIn::signIn(&error);
