@@ -4,7 +4,9 @@
 The client runs with Qt's Wayland platform (Debian's qtwayland5) on Weston's headless backend with a
 private runtime directory and no X server at all, against the stand-in web service and the daemon
 with its simulated engine. Over the accessibility bus it checks that the window maps at 360 x 640,
-picks a server and connects; then it stops the client with SIGTERM and expects a clean exit.
+that its tray icon registers with the desktop's D-Bus tray (a stand-in StatusNotifierWatcher),
+picks a server, that a second launch maps the closed window again, and connects; then it stops
+the client with SIGTERM and expects a clean exit.
 
 Keys cannot be typed: the accessibility bus synthesises keys through X's XTEST, Weston's headless
 backend has no keyboard, and Qt Quick's text fields offer no editable-text interface. So the demo
@@ -89,6 +91,11 @@ class WaylandWalk(atspi_walk.Walk):
         self.weston = weston
 
     def prepare_client(self, env):
+        # The desktop's tray is offered over D-Bus (StatusNotifierItem), as Wayland desktops do.
+        watcher = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
+        _, self.tray = self.spawn(["/usr/bin/python3", watcher])
+        if self.tray.wait_for(lambda line: line == "watching", 10) is None:
+            raise atspi_walk.Failure("the tray watcher did not start: %s" % self.tray.lines)
         env.pop("DISPLAY", None)
         env.update({"XDG_RUNTIME_DIR": self.weston.runtime, "WAYLAND_DISPLAY": self.weston.socket,
                     "QT_QPA_PLATFORM": "wayland"})
@@ -119,6 +126,11 @@ class WaylandWalk(atspi_walk.Walk):
         # A native toplevel of the fixed size, not an X window through XWayland (there is no X server).
         self.frame = self.find("frame", tr("Lumenharbor"), timeout=20)
         self.wait("the window at 360 x 640", lambda: tuple(self.frame.queryComponent().getSize()) == (360, 640), 10)
+        # The tray probe finds the D-Bus tray and the icon registers there as an item.
+        registered = self.tray.wait_for(lambda line: line.startswith("registered "), 20)
+        if registered is None or "Status=Active" not in registered:
+            raise atspi_walk.Failure("no tray item registered over D-Bus: %s" % self.tray.lines)
+        print("tray:", registered, flush=True)
 
         chooser = self.find("push button", prefix=tr("Connect to…"), timeout=30)
         # Alerts from the service after sign-in are answered with the button that only closes.
