@@ -3,11 +3,13 @@
 #include "ApplicationLayout.h"
 #include "BaseRootWindow.h"
 #include "ClientImpl.h"
+#include "InstanceCommandHandler.h"
 #include "ModulesList.h"
 #include "RootWindow.h"
 #include "core/LoggerManager.h"
 #include "core/SettingsManager.h"
 #include "core/UnixSignalWatcher.h"
+#include "ipc/ApplicationController.h"
 #include "models/EventsListModel.h"
 #include "modules/AccountModule.h"
 #include "modules/AlertsModule.h"
@@ -100,6 +102,8 @@ void Application::createModules()
     m_modulesList->registerModule("ModuleNotifications", new NotificationsModule(network, settings, this));
     m_modulesList->registerModule("ModuleAlerts", new AlertsModule(network, settings, client, configurations, this));
     m_modulesList->registerModule("ModulePlatformLinks", new PlatformLinksModule(network, settings, this));
+
+    m_commandHandler = new InstanceCommandHandler(client, settings, configurations, this);
 }
 
 void Application::quitOnTerminationSignals()
@@ -129,6 +133,11 @@ int Application::run(const QUrl& rootView)
     engine.load(rootView);
     if (engine.rootObjects().isEmpty()) {
         return -1;
+    }
+    // The command line talks to the client through the window's end of the instance channel.
+    if (auto* window = qobject_cast<BaseRootWindow*>(engine.rootObjects().constFirst())) {
+        connect(window->controller(), &ApplicationController::requestReceived, m_commandHandler,
+            &InstanceCommandHandler::handle);
     }
     m_modulesList->onApplicationStarted();
     const int result = exec();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 
+class InstanceCommandHandler;
 class ModulesList;
 class QTranslator;
 class QUrl;
@@ -37,4 +38,5 @@ private:
     void quitOnTerminationSignals();
 
     ModulesList* m_modulesList = nullptr;
+    InstanceCommandHandler* m_commandHandler = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
 
@@ -61,6 +62,37 @@ void BaseRootWindow::forceActivateWindow()
     raise();
     requestActivate();
     requestUpdate();
+}
+
+void BaseRootWindow::startMove()
+{
+    if (startSystemMove()) {
+        return;
+    }
+    m_moveOffset = m_lastPressPosition - position();
+}
+
+void BaseRootWindow::mousePressEvent(QMouseEvent* event)
+{
+    // Global positions do not depend on where the window is while it moves, so a move cannot
+    // count the same travel twice.
+    m_lastPressPosition = event->globalPos();
+    m_moveOffset.reset();
+    QQuickWindow::mousePressEvent(event);
+}
+
+void BaseRootWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_moveOffset && (event->buttons() & Qt::LeftButton)) {
+        setPosition(event->globalPos() - *m_moveOffset);
+    }
+    QQuickWindow::mouseMoveEvent(event);
+}
+
+void BaseRootWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_moveOffset.reset();
+    QQuickWindow::mouseReleaseEvent(event);
 }
 
 QString BaseRootWindow::trayProbeProgram() const

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QQuickWindow>
 #include <QString>
+
+#include <optional>
 
 class ApplicationController;
 
@@ -30,6 +33,12 @@ public:
     void setFixedHeight(int height);
 
     Q_INVOKABLE virtual void forceActivateWindow();
+    // The server end of the instance channel, listening while the window exists.
+    ApplicationController* controller() const { return m_controller; }
+    // Called from a press in the title bar: the window follows the pointer until the button is
+    // released. The desktop moves it where it can (the only way on Wayland, and exact on X11);
+    // otherwise it moves by the pointer's global travel since the press.
+    Q_INVOKABLE void startMove();
 
 signals:
     void fixedWidthChanged(int fixedWidth);
@@ -41,6 +50,10 @@ protected:
     // The program started with "--test-tray-icon": this program itself.
     virtual QString trayProbeProgram() const;
 
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private slots:
     void testTrayIcon();
     void waitAndTestTrayIcon();
@@ -51,4 +64,7 @@ private:
     int m_fixedWidth = 0;
     int m_fixedHeight = 0;
     ApplicationController* m_controller;
+    QPoint m_lastPressPosition;
+    // The pointer's place relative to the window during a move the window makes itself.
+    std::optional<QPoint> m_moveOffset;
 };

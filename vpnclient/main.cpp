@@ -1,14 +1,17 @@
 #include "Application.h"
 
 #include "BuildConfig.h"
+#include "CommandLine.h"
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
 #include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
+#include "models/ProviderModel.h"
 
 #include <QGuiApplication>
 #include <QSslSocket>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,22 @@ int probeSystemTray(int argc, char** argv)
     return 0;
 }
 
+// One command to the running client (or help, version, a usage error), without a window.
+int runCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
+    QCoreApplication::setApplicationVersion(ProviderModel::version);
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
+    QTranslator translator;
+    if (Application::loadCatalogue(translator, QLocale::system(), QStringLiteral("vpnclient"))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+    // Parsed again now that the texts of the help can be translated.
+    CommandLine commandLine(QCoreApplication::arguments());
+    return commandLine.run(QString(), QCoreApplication::applicationFilePath());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +71,14 @@ int main(int argc, char** argv)
 
     if (hasArgument(argc, argv, "--test-tray-icon")) {
         return probeSystemTray(argc, argv);
+    }
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (CommandLine(arguments).isCommand()) {
+        return runCommand(argc, argv);
     }
 
     RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));

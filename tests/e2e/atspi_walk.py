@@ -221,7 +221,11 @@ class Walk:
             "LUMENHARBOR_CA_CERTS": os.path.join(self.temp.name, "standin", "ca.pem"),
         })
         env.pop("QT_QPA_PLATFORM", None)
+        self.prepare_client(env)
         self.client, self.client_output = self.spawn([os.path.join(self.args.build_dir, "bin", "lumenharbor")], env)
+
+    def prepare_client(self, env):
+        """Adjusts the client's environment (and what it finds at start) before it starts."""
 
     # Accessibility tree -------------------------------------------------------------------------
 
@@ -363,9 +367,12 @@ class Walk:
         if self.frame is not None:
             box = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             crop = ["-crop", "%dx%d+%d+%d" % (box.width, box.height, box.x, box.y), "+repage"]
+        self.capture(path, crop)
+        print("screenshot:", path, flush=True)
+
+    def capture(self, path, crop):
         subprocess.run(["import", "-window", "root"] + crop + [path], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        print("screenshot:", path, flush=True)
 
     # The walk -----------------------------------------------------------------------------------
 

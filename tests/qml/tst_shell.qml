@@ -156,6 +156,35 @@ TestCase {
         compare(markers, [false, true, true], "errors and important events carry a marker");
     }
 
+    // WCAG 2 contrast ratio of a colour against white.
+    function contrastOnWhite(colour) {
+        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+        const luminance = 0.2126 * channel(colour.r) + 0.7152 * channel(colour.g) + 0.0722 * channel(colour.b);
+        return 1.05 / (luminance + 0.05);
+    }
+
+    function test_logTextsAreReadableOnWhite() {
+        ModuleVPNEvents.vpnEvents = events;
+        shell.showScreen("Logs", "left");
+        const list = findChild(shell.current, "eventsList");
+        compare(list.count, 3);
+        for (let index = 0; index < 3; ++index) {
+            const row = list.itemAtIndex(index);
+            for (const name of ["timeText", "titleText"]) {
+                const ratio = contrastOnWhite(findChild(row, name).color);
+                verify(ratio >= 4.5, "row " + index + " " + name + " reaches 4.5:1 (" + ratio.toFixed(2) + ")");
+            }
+        }
+        // The markers keep the brand's bright tones, and each text keeps its marker's hue.
+        const important = list.itemAtIndex(1);
+        const error = list.itemAtIndex(2);
+        compare(String(findChild(important, "marker").color), "#27c9a5");
+        compare(String(findChild(error, "marker").color), "#ef383e");
+        fuzzyCompare(findChild(important, "timeText").color.hslHue, findChild(important, "marker").color.hslHue, 0.01);
+        fuzzyCompare(findChild(error, "titleText").color.hslHue, findChild(error, "marker").color.hslHue, 0.01);
+        compare(findChild(list.itemAtIndex(0), "timeText").color.hslSaturation, 0, "plain times stay grey");
+    }
+
     function test_configurationsCentreTheSelection() {
         const list = [];
         for (let index = 0; index < 30; ++index) {

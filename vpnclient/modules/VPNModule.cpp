@@ -18,6 +18,23 @@ VPNModule::VPNModule(
         &VPNModule::onConfigurationsListChanged);
 }
 
+QString VPNModule::statusText(ClientImpl::Status status, const QString& configurationName)
+{
+    switch (status) {
+    case ClientImpl::Status::Connecting:
+        return tr("Connecting to %1").arg(configurationName);
+    case ClientImpl::Status::Connected:
+        return tr("Connected to %1").arg(configurationName);
+    case ClientImpl::Status::Disconnecting:
+    case ClientImpl::Status::Cancelling:
+        return tr("Disconnecting from %1").arg(configurationName);
+    case ClientImpl::Status::Idle:
+    case ClientImpl::Status::Unavailable:
+        break;
+    }
+    return tr("Not running");
+}
+
 void VPNModule::connectToVPN()
 {
     m_client->connectToVPN();
@@ -60,23 +77,20 @@ void VPNModule::onVPNStatusChanged()
         return;
     }
     const QString name = m_client->getConfigurationName();
+    emit vpnNotification(true, statusText(status, name));
     switch (status) {
     case ClientImpl::Status::Connecting:
-        emit vpnNotification(true, tr("Connecting to %1").arg(name));
         emit vpnConnecting(name);
         break;
     case ClientImpl::Status::Connected:
-        emit vpnNotification(true, tr("Connected to %1").arg(name));
         emit vpnConnected(name);
         break;
     case ClientImpl::Status::Disconnecting:
     case ClientImpl::Status::Cancelling:
-        emit vpnNotification(true, tr("Disconnecting from %1").arg(name));
         emit vpnDisconnecting(name);
         break;
     case ClientImpl::Status::Idle:
     case ClientImpl::Status::Unavailable:
-        emit vpnNotification(true, tr("Not running"));
         emit vpnDisconnected();
         break;
     }

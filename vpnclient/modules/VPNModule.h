@@ -20,6 +20,9 @@ class VPNModule : public BaseApplicationModule {
 public:
     VPNModule(NetworkManager* networkManager, SettingsManager* settingsManager, ClientImpl* client, QObject* parent);
 
+    // The status line of the Home screen for a status of the controller and its configuration.
+    static QString statusText(ClientImpl::Status status, const QString& configurationName);
+
     Q_INVOKABLE void connectToVPN();
     Q_INVOKABLE void disconnectFromVPN();
 

@@ -28,6 +28,77 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Print the connection status; exit with 0 when connected, 3 when not, 1 when Lumenharbor is not running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to the selected server, or to the server named; start Lumenharbor in the tray when it is not running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the servers of the account; the selected one is marked with *.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start in the tray without showing the window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor VPN client</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server to connect to, with --connect.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot; for the options.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect and --list.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor could not be started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --list&quot; for the servers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No servers are known yet; sign in first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor is not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor is running for another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor refused the command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lumenharbor did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ErrorBar</name>
     <message>
         <source>Close</source>
@@ -46,6 +117,33 @@
     </message>
     <message>
         <source>By registering, you agree to our [Terms of Service](%settings.url_terms_of_service%) and [Privacy Policy](%settings.url_privacy_policy%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>InstanceCommandHandler</name>
+    <message>
+        <source>Not signed in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sign in to Lumenharbor first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no server named &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no server to connect to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to %1 did not come up in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection did not end in time</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

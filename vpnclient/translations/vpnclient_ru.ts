@@ -28,6 +28,77 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Print the connection status; exit with 0 when connected, 3 when not, 1 when Lumenharbor is not running.</source>
+        <translation>Показать состояние подключения; код выхода 0 — подключено, 3 — не подключено, 1 — Lumenharbor не запущен.</translation>
+    </message>
+    <message>
+        <source>Connect to the selected server, or to the server named; start Lumenharbor in the tray when it is not running.</source>
+        <translation>Подключиться к выбранному серверу или к указанному; если Lumenharbor не запущен, запустить его в трее.</translation>
+    </message>
+    <message>
+        <source>Disconnect.</source>
+        <translation>Отключиться.</translation>
+    </message>
+    <message>
+        <source>List the servers of the account; the selected one is marked with *.</source>
+        <translation>Показать серверы учётной записи; выбранный отмечен *.</translation>
+    </message>
+    <message>
+        <source>Start in the tray without showing the window.</source>
+        <translation>Запуститься в трее, не показывая окно.</translation>
+    </message>
+    <message>
+        <source>Lumenharbor VPN client</source>
+        <translation>VPN-клиент Lumenharbor</translation>
+    </message>
+    <message>
+        <source>The server to connect to, with --connect.</source>
+        <translation>Сервер для подключения (с --connect).</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --help&quot; for the options.</source>
+        <translation>Параметры: «%1 --help».</translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect and --list.</source>
+        <translation>Укажите только один из параметров --status, --connect, --disconnect и --list.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>Лишний аргумент: %1</translation>
+    </message>
+    <message>
+        <source>Lumenharbor could not be started</source>
+        <translation>Не удалось запустить Lumenharbor</translation>
+    </message>
+    <message>
+        <source>Try &quot;%1 --list&quot; for the servers.</source>
+        <translation>Список серверов: «%1 --list».</translation>
+    </message>
+    <message>
+        <source>No servers are known yet; sign in first</source>
+        <translation>Серверы пока неизвестны; сначала войдите</translation>
+    </message>
+    <message>
+        <source>Lumenharbor is not running</source>
+        <translation>Lumenharbor не запущен</translation>
+    </message>
+    <message>
+        <source>Lumenharbor is running for another user</source>
+        <translation>Lumenharbor запущен другим пользователем</translation>
+    </message>
+    <message>
+        <source>Lumenharbor refused the command</source>
+        <translation>Lumenharbor отклонил команду</translation>
+    </message>
+    <message>
+        <source>Lumenharbor did not answer in time</source>
+        <translation>Lumenharbor не ответил вовремя</translation>
+    </message>
+</context>
+<context>
     <name>ErrorBar</name>
     <message>
         <source>Close</source>
@@ -47,6 +118,33 @@
     <message>
         <source>By registering, you agree to our [Terms of Service](%settings.url_terms_of_service%) and [Privacy Policy](%settings.url_privacy_policy%)</source>
         <translation>Регистрируясь, вы принимаете [Условия использования](%settings.url_terms_of_service%) и [Политику конфиденциальности](%settings.url_privacy_policy%)</translation>
+    </message>
+</context>
+<context>
+    <name>InstanceCommandHandler</name>
+    <message>
+        <source>Not signed in</source>
+        <translation>Вход не выполнен</translation>
+    </message>
+    <message>
+        <source>Sign in to Lumenharbor first</source>
+        <translation>Сначала войдите в Lumenharbor</translation>
+    </message>
+    <message>
+        <source>There is no server named &quot;%1&quot;</source>
+        <translation>Нет сервера с именем «%1»</translation>
+    </message>
+    <message>
+        <source>There is no server to connect to</source>
+        <translation>Нет сервера для подключения</translation>
+    </message>
+    <message>
+        <source>The connection to %1 did not come up in time</source>
+        <translation>Подключение к %1 не установлено вовремя</translation>
+    </message>
+    <message>
+        <source>The connection did not end in time</source>
+        <translation>Подключение не завершилось вовремя</translation>
     </message>
 </context>
 <context>

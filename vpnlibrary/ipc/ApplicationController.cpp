@@ -1,11 +1,13 @@
 #include "ipc/ApplicationController.h"
 
+#include "ipc/InstanceResponder.h"
 #include "ipc/MessagesStream.h"
 #include "ipc/PeerCredentials.h"
 
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <unistd.h>
@@ -57,43 +59,68 @@ void ApplicationController::acceptNewConnection()
         auto* stream = new MessagesStream(socket, m_server);
         // The connection's socket lives exactly as long as its stream.
         socket->setParent(stream);
-        connect(stream, &MessagesStream::received, this, [this, stream](const QVariantMap& message) {
+        connect(stream, &MessagesStream::received, this, [this, stream, socket](const QVariantMap& message) {
             // One command per connection; deleting the stream closes it, which tells the sender
-            // that the command was handled.
+            // that the command was handled. A command with a reply closes after the reply.
             disconnect(stream, nullptr, this, nullptr);
-            processCommand(message);
-            stream->deleteLater();
+            if (processCommand(message, stream, socket)) {
+                stream->deleteLater();
+            }
         });
         connect(stream, &MessagesStream::closed, stream, &QObject::deleteLater);
         connect(stream, &MessagesStream::failed, stream, &QObject::deleteLater);
     }
 }
 
-void ApplicationController::processCommand(const QVariantMap& message)
+bool ApplicationController::processCommand(const QVariantMap& message, MessagesStream* stream, QLocalSocket* socket)
 {
-    const QString command = message.value(commandTypeKey).toString();
-    if (command == commandShowWindow) {
-        emit showWindowReceived();
-    } else if (command == commandSystemTrayIconAvailable) {
-        emit systemTrayIconAvailableReceived();
-    } else if (command == commandSystemTrayIconUnavailable) {
-        emit systemTrayIconUnavailableReceived();
+    const std::optional<InstanceRequest> request = InstanceRequest::fromMessage(message);
+    if (!request) {
+        return true;
     }
+    switch (request->command()) {
+    case InstanceRequest::Command::ShowWindow:
+        emit showWindowReceived();
+        return true;
+    case InstanceRequest::Command::SystemTrayIconAvailable:
+        emit systemTrayIconAvailableReceived();
+        return true;
+    case InstanceRequest::Command::SystemTrayIconUnavailable:
+        emit systemTrayIconUnavailableReceived();
+        return true;
+    case InstanceRequest::Command::Status:
+    case InstanceRequest::Command::Connect:
+    case InstanceRequest::Command::Disconnect:
+    case InstanceRequest::Command::List:
+        break;
+    }
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ApplicationController::requestReceived))) {
+        // Nobody here answers the command line; close as for an unknown command.
+        return true;
+    }
+    auto* responder = new InstanceResponder(stream);
+    connect(responder, &InstanceResponder::replied, stream, [stream, socket](const QVariantMap& reply) {
+        stream->send(reply);
+        // Closes once the reply is written; the stream then goes with `closed`.
+        socket->disconnectFromServer();
+    });
+    emit requestReceived(*request, responder);
+    return false;
 }
 
 bool ApplicationController::fireShowWindow(const QString& nameSuffix)
 {
-    return sendCommand(nameSuffix, { { commandTypeKey, commandShowWindow } });
+    return sendCommand(nameSuffix, InstanceRequest(InstanceRequest::Command::ShowWindow).toMessage());
 }
 
 bool ApplicationController::fireSystemTrayIconAvailable(const QString& nameSuffix)
 {
-    return sendCommand(nameSuffix, { { commandTypeKey, commandSystemTrayIconAvailable } });
+    return sendCommand(nameSuffix, InstanceRequest(InstanceRequest::Command::SystemTrayIconAvailable).toMessage());
 }
 
 bool ApplicationController::fireSystemTrayIconUnavailable(const QString& nameSuffix)
 {
-    return sendCommand(nameSuffix, { { commandTypeKey, commandSystemTrayIconUnavailable } });
+    return sendCommand(nameSuffix, InstanceRequest(InstanceRequest::Command::SystemTrayIconUnavailable).toMessage());
 }
 
 bool ApplicationController::sendCommand(const QString& nameSuffix, const QVariantMap& message)
@@ -133,4 +160,50 @@ bool ApplicationController::sendCommand(const QString& nameSuffix, const QVarian
     timer.stop();
     socket.abort();
     return outcome == Closed;
+}
+
+ApplicationController::Exchange ApplicationController::request(
+    const QString& nameSuffix, const InstanceRequest& request, int timeoutMs)
+{
+    QEventLoop loop;
+    std::optional<Exchange> outcome;
+    auto finish = [&outcome, &loop](Exchange::Result result, std::optional<InstanceReply> reply) {
+        if (!outcome) {
+            outcome = Exchange { result, std::move(reply) };
+            loop.quit();
+        }
+    };
+
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&finish] { finish(Exchange::Result::TimedOut, {}); });
+    timer.start(timeoutMs);
+
+    QLocalSocket socket;
+    MessagesStream stream(&socket, nullptr);
+    const QVariantMap message = request.toMessage();
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&stream, &message] { stream.send(message); });
+    QObject::connect(&stream, &MessagesStream::received, &loop, [&finish](const QVariantMap& reply) {
+        // A reply that does not read as one is no reply.
+        const std::optional<InstanceReply> parsed = InstanceReply::fromMessage(reply);
+        finish(parsed ? Exchange::Result::Replied : Exchange::Result::Refused, parsed);
+    });
+    bool connected = false;
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&connected] { connected = true; });
+    // The stream reads what came before the close first, so a reply that arrives together with the
+    // close has finished the exchange by then.
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&finish] { finish(Exchange::Result::Refused, {}); });
+    QObject::connect(
+        &socket, &QLocalSocket::errorOccurred, &loop, [&finish, &connected](QLocalSocket::LocalSocketError error) {
+            if (error != QLocalSocket::PeerClosedError) {
+                finish(connected ? Exchange::Result::Refused : Exchange::Result::NoInstance, {});
+            }
+        });
+    socket.connectToServer(socketName(nameSuffix), QIODevice::ReadWrite);
+    if (!outcome) {
+        loop.exec();
+    }
+    timer.stop();
+    socket.abort();
+    return *outcome;
 }

@@ -70,6 +70,30 @@ TEST(RootWindowTest, SecondLaunchShowsTheHiddenWindow)
     EXPECT_EQ(window.visibility(), QWindow::Windowed);
 }
 
+TEST(RootWindowTest, TitleBarMoveFollowsThePointerUntilRelease)
+{
+    // Bare Xvfb has no window manager, so the desktop's own move is not offered and the window
+    // moves itself by the pointer's global travel.
+    ProbedRootWindow window;
+    window.setFixedWidth(360);
+    window.setFixedHeight(640);
+    window.setPosition(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.position();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    window.startMove();
+    // Each move is reported relative to where the window is by then; the travel counts once.
+    QTest::mouseMove(&window, QPoint(70, 40));
+    EXPECT_EQ(window.position(), start + QPoint(50, 30));
+    QTest::mouseMove(&window, QPoint(30, 20));
+    EXPECT_EQ(window.position(), start + QPoint(60, 40));
+    // The pointer holds its place on the window while it moves.
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QTest::mouseMove(&window, QPoint(200, 200));
+    EXPECT_EQ(window.position(), start + QPoint(60, 40)) << "a release ends the move";
+}
+
 TEST(RootWindowTest, WithoutTrayProbesAgainEveryFiveSeconds)
 {
     ProbedRootWindow window;

@@ -1,16 +1,22 @@
 #include "ScriptedDaemon.h"
 
 #include "ipc/ApplicationController.h"
+#include "ipc/InstanceResponder.h"
 #include "ipc/MessagesStream.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,4 +113,130 @@ TEST(ApplicationControllerTest, InstanceThatNeverClosesFailsAfterOneSecond)
     // Accepted but never answered: the exchange gives up by itself after its second.
     EXPECT_FALSE(ApplicationController::fireShowWindow(suffix));
     EXPECT_TRUE(silent.hasPendingConnections());
+}
+
+// The command line's messages, read and written in one place.
+struct RequestCase {
+    const char* name;
+    QVariantMap message;
+    std::optional<InstanceRequest::Command> command;
+    QString server;
+};
+
+class InstanceRequestTest : public ::testing::TestWithParam<RequestCase> { };
+
+TEST_P(InstanceRequestTest, ReadsTheMessage)
+{
+    const std::optional<InstanceRequest> request = InstanceRequest::fromMessage(GetParam().message);
+    ASSERT_EQ(request.has_value(), GetParam().command.has_value());
+    if (request) {
+        EXPECT_EQ(request->command(), *GetParam().command);
+        EXPECT_EQ(request->server(), GetParam().server);
+        // What is written reads back the same.
+        const std::optional<InstanceRequest> again = InstanceRequest::fromMessage(request->toMessage());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->command(), request->command());
+        EXPECT_EQ(again->server(), request->server());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, InstanceRequestTest,
+    ::testing::Values(RequestCase { "Status", { { "command", "status" } }, InstanceRequest::Command::Status, {} },
+        RequestCase { "List", { { "command", "list" } }, InstanceRequest::Command::List, {} },
+        RequestCase { "Disconnect", { { "command", "disconnect" } }, InstanceRequest::Command::Disconnect, {} },
+        RequestCase { "ConnectSelected", { { "command", "connect" } }, InstanceRequest::Command::Connect, {} },
+        RequestCase { "ConnectNamed", { { "command", "connect" }, { "server", "New York" } },
+            InstanceRequest::Command::Connect, "New York" },
+        RequestCase { "ServerOnlyForConnect", { { "command", "status" }, { "server", "Oslo" } },
+            InstanceRequest::Command::Status, {} },
+        RequestCase { "ServerNotText", { { "command", "connect" }, { "server", QVariantList { 1 } } },
+            InstanceRequest::Command::Connect, {} },
+        RequestCase { "CommandNotText", { { "command", QVariantMap { { "command", "status" } } } }, std::nullopt, {} },
+        RequestCase { "Unknown", { { "command", "quit" } }, std::nullopt, {} },
+        RequestCase { "Empty", {}, std::nullopt, {} }),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+
+TEST(InstanceReplyTest, RoundTripsAndRejectsBrokenReplies)
+{
+    const InstanceReply list(InstanceReply::Outcome::Done, QStringLiteral("Connected to Oslo"), true,
+        { { QStringLiteral("Oslo"), true }, { QStringLiteral("Tokyo"), false } });
+    EXPECT_EQ(InstanceReply::fromMessage(list.toMessage()), list);
+    for (const InstanceReply::Outcome outcome :
+        { InstanceReply::Outcome::Failed, InstanceReply::Outcome::UnknownServer, InstanceReply::Outcome::Done }) {
+        const InstanceReply reply(outcome, QStringLiteral("text"), false);
+        EXPECT_EQ(InstanceReply::fromMessage(reply.toMessage()), reply);
+    }
+
+    const QVariantMap good = list.toMessage();
+    const std::vector<std::pair<QString, QVariant>> breakages {
+        { QStringLiteral("outcome"), QStringLiteral("maybe") },
+        { QStringLiteral("outcome"), 1 },
+        { QStringLiteral("text"), QVariantList {} },
+        { QStringLiteral("connected"), QStringLiteral("yes") },
+        { QStringLiteral("servers"), QStringLiteral("Oslo") },
+        { QStringLiteral("servers"), QVariantList { QStringLiteral("Oslo") } },
+        { QStringLiteral("servers"), QVariantList { QVariantMap { { "name", "Oslo" } } } },
+    };
+    for (const auto& [key, value] : breakages) {
+        QVariantMap broken = good;
+        broken.insert(key, value);
+        EXPECT_FALSE(InstanceReply::fromMessage(broken)) << key.toStdString();
+    }
+    QVariantMap missing = good;
+    missing.remove(QStringLiteral("text"));
+    EXPECT_FALSE(InstanceReply::fromMessage(missing));
+}
+
+TEST(ApplicationControllerTest, RequestGetsTheReplyGivenNowOrLater)
+{
+    const QString suffix = uniqueNameSuffix();
+    ApplicationController controller(suffix, nullptr);
+    QObject::connect(&controller, &ApplicationController::requestReceived, &controller,
+        [](const InstanceRequest& request, InstanceResponder* responder) {
+            const InstanceReply reply(InstanceReply::Outcome::Done, request.server(), true);
+            if (request.command() == InstanceRequest::Command::Status) {
+                responder->reply(reply);
+            } else {
+                QTimer::singleShot(200, responder, [responder, reply] {
+                    responder->reply(reply);
+                    responder->reply(InstanceReply(InstanceReply::Outcome::Failed, QString(), false));
+                });
+            }
+        });
+
+    ApplicationController::Exchange now
+        = ApplicationController::request(suffix, InstanceRequest(InstanceRequest::Command::Status), 5000);
+    ASSERT_EQ(now.result, ApplicationController::Exchange::Result::Replied);
+    EXPECT_EQ(now.reply, InstanceReply(InstanceReply::Outcome::Done, QString(), true));
+
+    ApplicationController::Exchange later = ApplicationController::request(
+        suffix, InstanceRequest(InstanceRequest::Command::Connect, QStringLiteral("Oslo")), 5000);
+    ASSERT_EQ(later.result, ApplicationController::Exchange::Result::Replied);
+    EXPECT_EQ(later.reply, InstanceReply(InstanceReply::Outcome::Done, QStringLiteral("Oslo"), true))
+        << "the first reply counts";
+}
+
+TEST(ApplicationControllerTest, RequestOutcomesWithoutAReply)
+{
+    const QString suffix = uniqueNameSuffix();
+    const InstanceRequest status(InstanceRequest::Command::Status);
+    EXPECT_EQ(ApplicationController::request(suffix, status, 5000).result,
+        ApplicationController::Exchange::Result::NoInstance);
+
+    {
+        // A controller that nobody answers for closes at once, as for an unknown command.
+        ApplicationController controller(suffix, nullptr);
+        EXPECT_EQ(ApplicationController::request(suffix, status, 5000).result,
+            ApplicationController::Exchange::Result::Refused);
+    }
+    {
+        QPointer<InstanceResponder> held;
+        ApplicationController controller(suffix, nullptr);
+        QObject::connect(&controller, &ApplicationController::requestReceived, &controller,
+            [&held](const InstanceRequest&, InstanceResponder* responder) { held = responder; });
+        EXPECT_EQ(ApplicationController::request(suffix, status, 300).result,
+            ApplicationController::Exchange::Result::TimedOut);
+        // The sender has left: whoever would answer later finds the responder gone.
+        ASSERT_TRUE(QTest::qWaitFor([&held] { return held.isNull(); }, 5000));
+    }
 }

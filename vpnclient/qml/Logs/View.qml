@@ -60,7 +60,7 @@ FocusScope {
                 height: 8
                 radius: 4
                 visible: isError || isImportant
-                color: isError ? "#EF383E" : "#27C9A5"
+                color: isError ? Theme.logErrorMarker : Theme.logImportantMarker
             }
             Column {
                 id: texts
@@ -70,18 +70,20 @@ FocusScope {
                 anchors.rightMargin: Theme.spacingM
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    objectName: "timeText"
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: model.time !== undefined ? model.time : ""
-                    color: isError ? "#EF383E" : isImportant ? "#27C9A5" : "#A2A2A2"
+                    color: isError ? Theme.logErrorText : isImportant ? Theme.logImportantText : Theme.logTimeText
                     font.family: Theme.family
                     font.pixelSize: Theme.captionSize
                 }
                 Text {
+                    objectName: "titleText"
                     horizontalAlignment: Text.AlignLeft
                     width: parent.width
                     text: model.title !== undefined ? model.title : ""
-                    color: isError ? "#EF383E" : isImportant ? "#27C9A5" : "#6A6A6A"
+                    color: isError ? Theme.logErrorText : isImportant ? Theme.logImportantText : Theme.logTitleText
                     font.family: Theme.family
                     font.pixelSize: Theme.bodySize
                     wrapMode: Text.Wrap

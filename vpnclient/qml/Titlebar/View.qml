@@ -20,14 +20,10 @@ Item {
     height: 48
 
     MouseArea {
-        property point pressed
         anchors.fill: parent
         enabled: view.viewState.draggingEnabled && view.window !== null
-        onPressed: pressed = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: {
-            view.window.x += mouse.x - pressed.x;
-            view.window.y += mouse.y - pressed.y;
-        }
+        // The window follows the pointer until release (the desktop's own move where it has one).
+        onPressed: view.window.startMove()
     }
     ImageButton {
         anchors.left: parent.left

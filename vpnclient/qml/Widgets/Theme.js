@@ -35,6 +35,16 @@ var errorText = "#D0021B";
 var errorBackground = "#F9FBFD";
 var scrim = "#99000000";
 
+// The connection log: the markers keep the bright brand tones; the texts use darker tones of the
+// same hues, which reach 4.5:1 on white (the bright ones stay between 2.1:1 and 4:1).
+var logTimeMarker = "#A2A2A2";
+var logImportantMarker = "#27C9A5";
+var logErrorMarker = "#EF383E";
+var logTimeText = "#767676";
+var logImportantText = "#1A856D";
+var logErrorText = "#EB131A";
+var logTitleText = "#6A6A6A";
+
 // Fonts: Roboto Condensed, and Cairo for right-to-left languages (the layout direction is
 // fixed when the application starts).
 var family = Qt.application.layoutDirection === Qt.RightToLeft ? "Cairo" : "Roboto Condensed";

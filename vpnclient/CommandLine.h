@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ipc/ApplicationController.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+// The program's command line: the window (optionally kept in the tray) or one command to the
+// running client, which answers over the instance channel and the program exits:
+//   --status      prints the Home screen's status line; exit 0 connected, 3 not, 1 no client
+//   --connect [NAME]  connects the selected server or the one named (any letter case), starting the
+//                 client in the tray when none runs
+//   --disconnect, --list (the selected server marked with "*")
+// Usage errors (an unknown option, an unknown server) exit with 2.
+class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+public:
+    enum ExitCode {
+        Success = 0,
+        Failure = 1,
+        UsageError = 2,
+        NotConnected = 3,
+    };
+
+    // How long the client may take to answer a question, and to come up when --connect starts it.
+    static constexpr int questionTimeoutMs = 5000;
+    static constexpr int startTimeoutMs = 30000;
+
+    // Parses `arguments` (the program name first).
+    explicit CommandLine(const QStringList& arguments);
+
+    // Anything but opening the window: a command, help, version or a usage error.
+    bool isCommand() const;
+    // Carries the command out (in a QCoreApplication) and returns the exit code. `nameSuffix`
+    // selects the instance channel; `clientProgram` is started for --connect when no client runs.
+    int run(const QString& nameSuffix, const QString& clientProgram, FILE* out = stdout, FILE* err = stderr);
+
+private:
+    int ask(
+        const QString& nameSuffix, const InstanceRequest& request, const QString& clientProgram, FILE* out, FILE* err);
+    QString unreachableText(ApplicationController::Exchange::Result result) const;
+
+    QCommandLineParser m_parser;
+    QCommandLineOption m_status;
+    QCommandLineOption m_connect;
+    QCommandLineOption m_disconnect;
+    QCommandLineOption m_list;
+    QCommandLineOption m_tray;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    bool m_parsed = false;
+};
