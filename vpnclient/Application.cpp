@@ -25,6 +25,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTranslator>
 
 #include <csignal>
@@ -78,6 +79,7 @@ void Application::installTranslator(const QLocale& locale, const QString& name)
 void Application::createModules()
 {
     auto* network = new NetworkManager(this);
+    connect(this, &Application::interfaceShown, network, &NetworkManager::setUpTransport);
     auto* settings = new SettingsManager(this);
     auto* events = new EventsListModel(this);
 
@@ -97,6 +99,26 @@ void Application::createModules()
     m_modulesList->registerModule("ModuleNotifications", new NotificationsModule(network, settings, this));
     m_modulesList->registerModule("ModuleAlerts", new AlertsModule(network, settings, client, configurations, this));
     m_modulesList->registerModule("ModulePlatformLinks", new PlatformLinksModule(network, settings, this));
+}
+
+void Application::watchFirstFrame(QObject* rootObject)
+{
+    auto* window = qobject_cast<QQuickWindow*>(rootObject);
+    if (!window) {
+        return;
+    }
+    // Frames are swapped on the render thread with the threaded render loop.
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, window] {
+            if (m_interfaceShown) {
+                return;
+            }
+            m_interfaceShown = true;
+            disconnect(window, &QQuickWindow::frameSwapped, this, nullptr);
+            emit interfaceShown();
+        },
+        Qt::QueuedConnection);
 }
 
 void Application::quitOnTerminationSignals()
@@ -127,6 +149,7 @@ int Application::run(const QUrl& rootView)
     if (engine.rootObjects().isEmpty()) {
         return -1;
     }
+    watchFirstFrame(engine.rootObjects().constFirst());
     m_modulesList->onApplicationStarted();
     const int result = exec();
     m_modulesList->onApplicationFinished();
