@@ -3,7 +3,8 @@
 // on loopback) and lumenharbord with its OpenVPN engine to VPN_CONNECTED, next to the bare openvpn
 // program with the same configuration reaching "Initialization Sequence Completed". The two
 // alternate, so that the load of a shared machine falls on both alike; the counters give the medians
-// and what the chain adds (the goal: at most 60 ms). Needs root; reports nothing otherwise.
+// and what the chain adds (the goal: at most 60 ms), and, as the stand-in's share of it, the two
+// requests sent straight to the stand-in. Needs root; reports nothing otherwise.
 #include "ChildProcess.h"
 #include "ControllerSession.h"
 #include "PrivateRun.h"
@@ -15,11 +16,13 @@
 #include "core/Crypto.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -27,6 +30,25 @@ namespace {
 
 TunnelLab* lab = nullptr;
 ControllerSession* session = nullptr;
+StandinProcess* standin = nullptr;
+QString serverUid;
+
+// The service's own share of the chain: the account check and the connect request sent straight to
+// the stand-in (which verifies the password with scrypt on each), in seconds; -1 on a failure.
+double serviceRoundTrips()
+{
+    const QMap<QString, QString> credentials { { QStringLiteral("emailaddress"), StandinProcess::demoEmail },
+        { QStringLiteral("password"), StandinProcess::demoPassword } };
+    QMap<QString, QString> connect = credentials;
+    connect.insert(QStringLiteral("configuration"), serverUid);
+    QElapsedTimer timer;
+    timer.start();
+    const QUrl api = standin->accountApi();
+    const bool answered
+        = standin->request("POST", QUrl(api.toString() + QStringLiteral("/account")), credentials).status == 200
+        && standin->request("POST", QUrl(api.toString() + QStringLiteral("/connect")), connect).status == 200;
+    return answered ? static_cast<double>(timer.nsecsElapsed()) / 1e9 : -1;
+}
 
 // The service's first server for the demo account, with the lab's server in place of its OpenVPN
 // part: the connect request names a server the service knows, and the tunnel goes to the lab.
@@ -46,6 +68,7 @@ bool useLabServer(SettingsManager& settings)
     if (!labServer) {
         return false;
     }
+    serverUid = first->getUid();
     settings.storeConfigurationListModel(std::vector<ConfigurationModel> { *labServer });
     return true;
 }
@@ -62,6 +85,7 @@ void BM_ConnectChain(benchmark::State& state)
     }
     std::vector<double> bare;
     std::vector<double> chain;
+    std::vector<double> service;
     for (auto _ : state) {
         const double bareSeconds = TunnelBench::bareConnect(*lab, bareConfiguration);
         const double chainSeconds = session->connect(20000);
@@ -69,16 +93,26 @@ void BM_ConnectChain(benchmark::State& state)
             state.SkipWithError(bareSeconds < 0 ? "openvpn did not connect" : "the chain did not connect");
             break;
         }
+        const double serviceSeconds = serviceRoundTrips();
+        if (serviceSeconds < 0) {
+            state.SkipWithError("the stand-in did not answer");
+            break;
+        }
         bare.push_back(bareSeconds * 1000);
         chain.push_back(chainSeconds * 1000);
+        service.push_back(serviceSeconds * 1000);
         state.SetIterationTime(chainSeconds);
     }
     if (!chain.empty()) {
         const double bareMedian = ProcessMeter::median(bare);
         const double chainMedian = ProcessMeter::median(chain);
+        const double serviceMedian = ProcessMeter::median(service);
         state.counters["bare_openvpn_ms"] = bareMedian;
         state.counters["chain_ms"] = chainMedian;
         state.counters["added_ms"] = chainMedian - bareMedian;
+        // The two requests answered by the stand-in alone, and what is left for the client's chain.
+        state.counters["service_ms"] = serviceMedian;
+        state.counters["client_added_ms"] = chainMedian - bareMedian - serviceMedian;
     }
 }
 
@@ -114,12 +148,13 @@ int main(int argc, char** argv)
         return 1;
     }
     lab = &tunnelLab;
-    StandinProcess standin(StandinProcess::Options { false, {}, {} });
-    if (!standin.start(&problem)) {
+    StandinProcess standinProcess(StandinProcess::Options { false, {}, {} });
+    if (!standinProcess.start(&problem)) {
         std::printf("bench_connect_chain: the stand-in did not start: %s\n", qPrintable(problem));
         return 1;
     }
-    standin.exportClientVariables();
+    standinProcess.exportClientVariables();
+    standin = &standinProcess;
     const QString suffix = QStringLiteral(".chain-%1").arg(QCoreApplication::applicationPid());
     std::unique_ptr<QProcess> daemon = TunnelBench::startDaemon(tunnelLab, suffix);
     if (!daemon) {
@@ -135,7 +170,14 @@ int main(int argc, char** argv)
         } else {
             session = &controllerSession;
             benchmark::Initialize(&argc, argv);
-            benchmark::RunSpecifiedBenchmarks();
+            // The logger echoes every line to standard output; the report goes to standard error.
+            benchmark::ConsoleReporter reporter;
+            reporter.SetOutputStream(&std::cerr);
+            reporter.SetErrorStream(&std::cerr);
+            if (!std::freopen("/dev/null", "w", stdout)) {
+                return 1;
+            }
+            benchmark::RunSpecifiedBenchmarks(&reporter);
             benchmark::Shutdown();
             session = nullptr;
         }

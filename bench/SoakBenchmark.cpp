@@ -57,6 +57,10 @@ int main(int argc, char** argv)
         return PrivateRun::relaunch(argc, argv);
     }
     Crypto::initialize();
+    // The logger echoes every line to standard output; the report goes to standard error instead.
+    if (!std::freopen("/dev/null", "w", stdout)) {
+        return 1;
+    }
 
     StandinProcess standin(StandinProcess::Options { false, {}, {} });
     QString problem;
@@ -77,7 +81,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("bench_soak: %d connect/disconnect cycles\n", cycles);
+    std::fprintf(stderr, "bench_soak: %d connect/disconnect cycles\n", cycles);
     std::vector<double> cycleMs;
     Memory atHundred;
     QElapsedTimer total;
@@ -96,16 +100,16 @@ int main(int argc, char** argv)
             if (cycle == 100) {
                 atHundred = memory;
             }
-            std::printf("cycle %5d  client %7ld kB  daemon %7ld kB  median cycle %.1f ms\n", cycle, memory.client,
-                memory.daemon, ProcessMeter::median(cycleMs));
-            std::fflush(stdout);
+            std::fprintf(stderr, "cycle %5d  client %7ld kB  daemon %7ld kB  median cycle %.1f ms\n", cycle,
+                memory.client, memory.daemon, ProcessMeter::median(cycleMs));
+            std::fflush(stderr);
         }
     }
     const Memory atEnd = readMemory(daemon);
     const double mean = std::accumulate(cycleMs.begin(), cycleMs.end(), 0.0) / static_cast<double>(cycleMs.size());
-    std::printf("\ntime per cycle: median %.1f ms, mean %.1f ms (%d cycles in %.1f s)\n", ProcessMeter::median(cycleMs),
-        mean, cycles, static_cast<double>(total.elapsed()) / 1000);
-    std::printf(
+    std::fprintf(stderr, "\ntime per cycle: median %.1f ms, mean %.1f ms (%d cycles in %.1f s)\n",
+        ProcessMeter::median(cycleMs), mean, cycles, static_cast<double>(total.elapsed()) / 1000);
+    std::fprintf(stderr,
         "resident memory growth from cycle 100 to cycle %d: client %+ld kB (%ld -> %ld), daemon %+ld kB (%ld -> %ld)\n",
         cycles, atEnd.client - atHundred.client, atHundred.client, atEnd.client, atEnd.daemon - atHundred.daemon,
         atHundred.daemon, atEnd.daemon);
