@@ -31,6 +31,8 @@ public:
     bool startController(const QString& daemonSuffix, uid_t daemonUid, QString* problem);
 
     SettingsManager& settings() { return *m_settings; }
+    // The events list that the controller writes (kept for the whole run, as in the application).
+    const EventsListModel& events() const { return m_events; }
     ClientImpl& controller() { return *m_controller; }
 
     // connectToVPN until the controller reports Connected: the seconds it took, or -1 on an error or

@@ -1,7 +1,8 @@
 // A long run of connects: cycles of connect and disconnect through the client's controller (account
 // check and connect request against the stand-in service, then the daemon with its simulated engine).
 // Reports the time per cycle and the resident memory of this process (the client's side) and of the
-// daemon at cycle 100 and at the last cycle (the goal: under 1 MB of growth each between the two).
+// daemon at cycle 100 and at the last cycle (the goal: under 1 MB of growth each between the two),
+// with the number of entries in the events list, which keeps every event of the run by design.
 // It reports; it asserts nothing.
 #include "ControllerSession.h"
 #include "PrivateRun.h"
@@ -100,8 +101,8 @@ int main(int argc, char** argv)
             if (cycle == 100) {
                 atHundred = memory;
             }
-            std::fprintf(stderr, "cycle %5d  client %7ld kB  daemon %7ld kB  median cycle %.1f ms\n", cycle,
-                memory.client, memory.daemon, ProcessMeter::median(cycleMs));
+            std::fprintf(stderr, "cycle %5d  client %7ld kB  daemon %7ld kB  events %6zu  median cycle %.1f ms\n",
+                cycle, memory.client, memory.daemon, session.events().events().size(), ProcessMeter::median(cycleMs));
             std::fflush(stderr);
         }
     }
