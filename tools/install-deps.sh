@@ -13,3 +13,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# Debian's resolvconf, unpacked for the tests but not installed: installing it would turn the
+# machine's /etc/resolv.conf into a link of its own. The DNS tests run its list-records to see
+# where it ranks the tunnel's record.
+unpacked="$here/../.deps/resolvconf"
+if [ ! -f "$unpacked/lib/resolvconf/list-records" ]; then
+    download=$(mktemp -d)
+    if (cd "$download" && apt-get download -q resolvconf >/dev/null 2>&1); then
+        mkdir -p "$unpacked"
+        dpkg-deb -x "$download"/resolvconf_*.deb "$unpacked"
+    else
+        echo "resolvconf could not be downloaded; its ordering test will be skipped" >&2
+    fi
+    rm -rf "$download"
+fi

@@ -42,6 +42,9 @@ Application::Application(int& argc, char** argv)
         }
     }
 
+    // The desktop entry's id: Wayland compositors and docks match the window to the installed entry
+    // and its icon by it.
+    setDesktopFileName(QStringLiteral("com.lumenharbor.lumenharbor"));
     LoggerManager::instance()->logApplicationState(QStringLiteral("Started"));
 
     const QLocale locale = QLocale::system();

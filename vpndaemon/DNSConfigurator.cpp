@@ -98,6 +98,7 @@ void DNSConfigurator::saveState() const
     const QJsonObject state {
         { QStringLiteral("mechanism"), QString::fromLatin1(names[static_cast<int>(m_applied)]) },
         { QStringLiteral("interface"), m_interfaceName },
+        { QStringLiteral("record"), m_record },
         { QStringLiteral("file"), resolverPath() },
         { QStringLiteral("previous"), QString::fromLatin1(m_previousContent.toBase64()) },
         { QStringLiteral("written"), QString::fromLatin1(m_writtenContent.toBase64()) },
@@ -123,6 +124,8 @@ QString DNSConfigurator::recover()
     file.close();
     const QString mechanism = state.value(QStringLiteral("mechanism")).toString();
     m_interfaceName = state.value(QStringLiteral("interface")).toString();
+    // An earlier version named the record after the interface alone.
+    m_record = state.value(QStringLiteral("record")).toString(m_interfaceName + QStringLiteral(".openvpn"));
     m_previousContent = QByteArray::fromBase64(state.value(QStringLiteral("previous")).toString().toLatin1());
     m_writtenContent = QByteArray::fromBase64(state.value(QStringLiteral("written")).toString().toLatin1());
     if (mechanism == QLatin1String("resolved")) {
@@ -156,11 +159,18 @@ DNSConfigurator::Mechanism DNSConfigurator::choose() const
     return Mechanism::File;
 }
 
+QString DNSConfigurator::resolvconfRecord(const QString& interfaceName)
+{
+    // resolvconf orders records by the patterns of /etc/resolvconf/interface-order, where "tun*"
+    // comes before every LAN interface; a name of the interface alone would only match the final "*".
+    return QStringLiteral("tun.") + interfaceName;
+}
+
 QByteArray DNSConfigurator::resolverFileText(const QString& interfaceName, const DNSSettings& settings)
 {
     QByteArray text = "# Written by lumenharbord for the VPN tunnel on " + interfaceName.toUtf8()
         + "; the previous content returns when the tunnel closes.\n";
-    for (const QString& server : settings.servers) {
+    for (const QString& server : settings.standardPortAddresses()) {
         text += "nameserver " + server.toUtf8() + '\n';
     }
     if (!settings.domains.isEmpty()) {
@@ -183,17 +193,23 @@ std::optional<QString> DNSConfigurator::apply(
         return fail(QStringLiteral("the server pushed no resolver"));
     }
     m_interfaceName = interfaceName;
+    m_record = resolvconfRecord(interfaceName);
+    QStringList servers;
+    for (const DNSServer& server : settings.servers) {
+        servers << server.resolvedForm();
+    }
     const QString summary
         = QStringLiteral("resolvers %1, search domains %2")
-              .arg(settings.servers.join(QLatin1Char(' ')),
+              .arg(servers.join(QLatin1Char(' ')),
                   settings.domains.isEmpty() ? QStringLiteral("none") : settings.domains.join(QLatin1Char(' ')));
 
-    switch (choose()) {
+    const Mechanism mechanism = choose();
+    switch (mechanism) {
     case Mechanism::Resolved: {
         // "~." routes every name to the tunnel's resolvers, so queries do not leak to other links.
         QStringList domains { QStringLiteral("~.") };
         domains << settings.domains;
-        if (!run(resolvectl, QStringList { QStringLiteral("dns"), interfaceName } + settings.servers)
+        if (!run(resolvectl, QStringList { QStringLiteral("dns"), interfaceName } + servers)
             || !run(resolvectl, QStringList { QStringLiteral("domain"), interfaceName } + domains)
             || !run(resolvectl, { QStringLiteral("default-route"), interfaceName, QStringLiteral("true") })) {
             run(resolvectl, { QStringLiteral("revert"), interfaceName });
@@ -204,16 +220,22 @@ std::optional<QString> DNSConfigurator::apply(
         return QStringLiteral("systemd-resolved on %1: %2").arg(interfaceName, summary);
     }
     case Mechanism::Resolvconf:
-        if (!run(resolvconf, { QStringLiteral("-a"), interfaceName + QStringLiteral(".openvpn") },
-                resolverFileText(interfaceName, settings))) {
+    case Mechanism::File:
+    case Mechanism::None:
+        break;
+    }
+    // A resolver file names addresses only: queries would go to port 53, where nobody may answer.
+    if (settings.standardPortAddresses().isEmpty()) {
+        return fail(QStringLiteral("the resolvers answer on ports other than 53, which %1 cannot name")
+                        .arg(mechanism == Mechanism::Resolvconf ? QStringLiteral("resolvconf") : resolverPath()));
+    }
+    if (mechanism == Mechanism::Resolvconf) {
+        if (!run(resolvconf, { QStringLiteral("-a"), m_record }, resolverFileText(interfaceName, settings))) {
             return fail(QStringLiteral("resolvconf did not take the resolvers for %1").arg(interfaceName));
         }
         m_applied = Mechanism::Resolvconf;
         saveState();
-        return QStringLiteral("resolvconf entry %1.openvpn: %2").arg(interfaceName, summary);
-    case Mechanism::File:
-    case Mechanism::None:
-        break;
+        return QStringLiteral("resolvconf record %1: %2").arg(m_record, summary);
     }
 
     const QString path = resolverPath();
@@ -247,8 +269,8 @@ QString DNSConfigurator::restore()
         run(resolvectl, { QStringLiteral("revert"), m_interfaceName });
         return QStringLiteral("systemd-resolved settings of %1 reverted").arg(m_interfaceName);
     case Mechanism::Resolvconf:
-        run(resolvconf, { QStringLiteral("-d"), m_interfaceName + QStringLiteral(".openvpn") });
-        return QStringLiteral("resolvconf entry %1.openvpn removed").arg(m_interfaceName);
+        run(resolvconf, { QStringLiteral("-d"), m_record });
+        return QStringLiteral("resolvconf record %1 removed").arg(m_record);
     case Mechanism::File:
         break;
     }

@@ -33,7 +33,10 @@ public:
     // when there was nothing).
     QString recover();
 
-    // The resolver file's text for `settings`.
+    // The name of the tunnel's record for Debian's resolvconf, chosen so that resolvconf ranks it
+    // before the records of the machine's other interfaces.
+    static QString resolvconfRecord(const QString& interfaceName);
+    // The resolver file's text for `settings` (the resolvers on port 53).
     static QByteArray resolverFileText(const QString& interfaceName, const DNSSettings& settings);
 
 private:
@@ -47,6 +50,7 @@ private:
     QString m_stateFile;
     Mechanism m_applied = Mechanism::None;
     QString m_interfaceName;
+    QString m_record;
     QByteArray m_previousContent;
     QByteArray m_writtenContent;
 };

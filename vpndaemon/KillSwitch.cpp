@@ -1,6 +1,6 @@
 #include "KillSwitch.h"
 
-#include <QHostAddress>
+#include "IPAddress.h"
 
 #include <nftables/libnftables.h>
 
@@ -14,11 +14,10 @@ QString dropTable(const QString& table)
     return QStringLiteral("add table inet %1\ndelete table inet %1\n").arg(table);
 }
 
-QString addressRule(const QHostAddress& address, const QString& rest)
+QString addressRule(const IPAddress& address, const QString& rest)
 {
-    const bool isIPv4 = address.protocol() == QAbstractSocket::IPv4Protocol;
     return QStringLiteral("        %1 daddr %2 %3\n")
-        .arg(isIPv4 ? QStringLiteral("ip") : QStringLiteral("ip6"), address.toString(), rest);
+        .arg(address.isIPv4() ? QStringLiteral("ip") : QStringLiteral("ip6"), address.text(), rest);
 }
 
 // Interface names reach the rule text: the kernel's limit and no quoting characters.
@@ -49,17 +48,16 @@ QString KillSwitchRules::ruleset(const QString& table) const
         text += QStringLiteral("        oifname \"%1\" accept\n").arg(tunnelInterface);
     }
     for (const VPNEndpoint& endpoint : endpoints) {
-        const QHostAddress address(endpoint.address);
-        if (address.isNull() || endpoint.port == 0
+        const std::optional<IPAddress> address = IPAddress::parse(endpoint.address);
+        if (!address || endpoint.port == 0
             || (endpoint.protocol != QLatin1String("udp") && endpoint.protocol != QLatin1String("tcp"))) {
             continue;
         }
-        text += addressRule(address, QStringLiteral("%1 dport %2 accept").arg(endpoint.protocol).arg(endpoint.port));
+        text += addressRule(*address, QStringLiteral("%1 dport %2 accept").arg(endpoint.protocol).arg(endpoint.port));
     }
     for (const QString& allowed : allowedAddresses) {
-        const QHostAddress address(allowed);
-        if (!address.isNull()) {
-            text += addressRule(address, QStringLiteral("accept"));
+        if (const std::optional<IPAddress> address = IPAddress::parse(allowed)) {
+            text += addressRule(*address, QStringLiteral("accept"));
         }
     }
     // DHCP for IPv4 and IPv6, and the neighbour discovery without which IPv6 does not work on a link.

@@ -1,5 +1,7 @@
 #include "OpenVPNDirectiveFilter.h"
 
+#include "AcceptedConfiguration.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QHash>
@@ -357,26 +359,6 @@ std::optional<QByteArrayList> tokenize(const QByteArray& line, QString& problem)
     return tokens;
 }
 
-// A parameter as openvpn reads it back: bare when it holds only plain characters, otherwise in
-// double quotes with backslashes and quotes escaped.
-QByteArray quoted(const QByteArray& parameter)
-{
-    static const QRegularExpression plain(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._:/@+=,!-]+")));
-    if (plain.match(QString::fromUtf8(parameter)).hasMatch()) {
-        return parameter;
-    }
-    QByteArray result("\"");
-    for (const char c : parameter) {
-        if (c == '\\' || c == '"') {
-            result.append('\\');
-        }
-        result.append(c);
-    }
-    result.append('"');
-    return result;
-}
-
 QByteArray trimmedStart(const QByteArray& line)
 {
     int start = 0;
@@ -445,7 +427,7 @@ bool isWellFormed(const QString& text)
 
 class Filter {
 public:
-    std::optional<QByteArray> run(const QByteArray& text);
+    std::optional<AcceptedConfiguration> run(const QByteArray& text);
     QString refusal;
 
 private:
@@ -457,7 +439,7 @@ private:
     bool directive(int lineNumber, const Line& line);
     bool blockLine(int lineNumber, const Line& line);
 
-    QByteArray m_output;
+    QList<AcceptedConfiguration::Entry> m_entries;
     // The open inline block, if any.
     QByteArray m_tag;
     QByteArrayList m_content;
@@ -465,7 +447,7 @@ private:
     bool m_remote = false;
 };
 
-std::optional<QByteArray> Filter::run(const QByteArray& text)
+std::optional<AcceptedConfiguration> Filter::run(const QByteArray& text)
 {
     QByteArray rest = text;
     if (rest.startsWith("\xEF\xBB\xBF")) {
@@ -499,7 +481,7 @@ std::optional<QByteArray> Filter::run(const QByteArray& text)
         refuse(0, QStringLiteral("the configuration names no server (no \"remote\")"));
         return std::nullopt;
     }
-    return m_output;
+    return AcceptedConfiguration(m_entries);
 }
 
 bool Filter::directive(int lineNumber, const Line& line)
@@ -555,14 +537,11 @@ bool Filter::directive(int lineNumber, const Line& line)
         return refuse(
             lineNumber, QStringLiteral("the parameters of \"%1\" are not allowed").arg(QString::fromLatin1(name)));
     }
-    QByteArray rebuilt = name;
-    for (const QByteArray& parameter : parameters) {
-        rebuilt += ' ' + quoted(parameter);
-    }
-    if (rebuilt.size() + 1 > OpenVPNDirectiveFilter::maximumLineBytes) {
+    OpenVPNDirective accepted { name, parameters };
+    if (accepted.line().size() + 1 > OpenVPNDirectiveFilter::maximumLineBytes) {
         return refuse(lineNumber, QStringLiteral("the line is too long once quoted"));
     }
-    m_output += rebuilt + '\n';
+    m_entries << std::move(accepted);
     m_client = m_client || name == "client" || name == "tls-client";
     m_remote = m_remote || name == "remote";
     return true;
@@ -585,11 +564,7 @@ bool Filter::blockLine(int lineNumber, const Line& line)
         return refuse(lineNumber,
             QStringLiteral("the inline block <%1> holds no certificate or key").arg(QString::fromLatin1(m_tag)));
     }
-    m_output += '<' + m_tag + ">\n";
-    for (const QByteArray& content : qAsConst(m_content)) {
-        m_output += content + '\n';
-    }
-    m_output += closing + '\n';
+    m_entries << OpenVPNInlineBlock { m_tag, m_content };
     m_tag.clear();
     m_content.clear();
     return true;
@@ -597,9 +572,9 @@ bool Filter::blockLine(int lineNumber, const Line& line)
 
 } // namespace
 
-std::optional<QString> OpenVPNDirectiveFilter::filter(const QString& configuration, QString* refusal)
+std::optional<AcceptedConfiguration> OpenVPNDirectiveFilter::filter(const QString& configuration, QString* refusal)
 {
-    const auto refuse = [refusal](const QString& reason) -> std::optional<QString> {
+    const auto refuse = [refusal](const QString& reason) -> std::optional<AcceptedConfiguration> {
         if (refusal) {
             *refusal = reason;
         }
@@ -620,5 +595,5 @@ std::optional<QString> OpenVPNDirectiveFilter::filter(const QString& configurati
     if (!output) {
         return refuse(filter.refusal);
     }
-    return QString::fromUtf8(*output);
+    return output;
 }

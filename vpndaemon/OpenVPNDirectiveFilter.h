@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AcceptedConfiguration.h"
+
 #include <QString>
 
 #include <optional>
@@ -11,12 +13,11 @@
 // not know is refused, as are control characters, over-long lines and over-long texts.
 class OpenVPNDirectiveFilter {
 public:
-    // The configuration as it is written for openvpn: rebuilt from the accepted directives (one per
-    // line, inline blocks kept verbatim), so that what openvpn reads is exactly what was checked.
-    // std::nullopt when the text is refused; `refusal` (optional) then says why, for the daemon's log
-    // (it never contains credential or key material). What it returns ends with a line feed outside
-    // any inline block, so the daemon's own directives can follow it.
-    static std::optional<QString> filter(const QString& configuration, QString* refusal = nullptr);
+    // The accepted directives and inline blocks, from which the text for openvpn is written, so that
+    // what openvpn reads is exactly what was checked. std::nullopt when the text is refused;
+    // `refusal` (optional) then says why, for the daemon's log (it never contains credential or key
+    // material).
+    static std::optional<AcceptedConfiguration> filter(const QString& configuration, QString* refusal = nullptr);
 
     // Longest text accepted, in UTF-8 bytes.
     static constexpr int maximumTextBytes = 128 * 1024;

@@ -1,5 +1,6 @@
 #include "OpenVPNEngine.h"
 
+#include "IPAddress.h"
 #include "OpenVPNDirectiveFilter.h"
 #include "core/LoggerManager.h"
 #include "vpn/OpenVPNConfigurationModel.h"
@@ -10,6 +11,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 #include <csignal>
@@ -35,6 +37,30 @@ void log(const QString& message)
     }
 }
 
+// What a client or openvpn chose, as it may appear in a log line.
+QString peer(const QString& text)
+{
+    return LoggerManager::peerText(text);
+}
+
+// Removes what an earlier daemon left in the run directory: above all the configuration with its
+// inline keys, which a daemon killed with SIGKILL never removed. Only in a directory of the
+// daemon's own, never through a link.
+void removeLeftovers(const QString& runDirectory, const QStringList& names)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(runDirectory).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != ::geteuid()) {
+        return;
+    }
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(QDir(runDirectory).filePath(name));
+        if (::unlink(path.constData()) == 0) {
+            log(QStringLiteral("Removed %1, left in %2 by an earlier run").arg(name, runDirectory));
+        }
+    }
+}
+
 // openvpn goes when the daemon goes, even when the daemon cannot say so (a crash, SIGKILL): a
 // tunnel nobody watches would keep routing and resolving on its own.
 class OpenVPNProcess : public QProcess {
@@ -44,23 +70,6 @@ public:
 protected:
     void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
 };
-
-QStringList words(const QString& line)
-{
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    return line.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
-}
-
-QString transport(const QString& protocol)
-{
-    if (protocol.startsWith(QLatin1String("udp"))) {
-        return QStringLiteral("udp");
-    }
-    if (protocol.startsWith(QLatin1String("tcp"))) {
-        return QStringLiteral("tcp");
-    }
-    return {};
-}
 
 void wipe(QString& secret)
 {
@@ -94,6 +103,7 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
         }
     });
 
+    removeLeftovers(m_settings.runDirectory, { configurationFileName, managementSocketName });
     // Resolvers of a tunnel whose daemon did not stop cleanly would point at a server that is gone.
     const QString recovered = m_dns.recover();
     if (!recovered.isEmpty()) {
@@ -136,64 +146,6 @@ OpenVPNEngine::~OpenVPNEngine()
     wipe(m_password);
 }
 
-QList<VPNEndpoint> OpenVPNEngine::endpoints(const QString& configuration)
-{
-    quint16 defaultPort = 1194;
-    QString defaultProtocol = QStringLiteral("udp");
-    struct Remote {
-        QString host;
-        QString port;
-        QString protocol;
-    };
-    QList<Remote> remotes;
-    for (const QString& line : configuration.split(QLatin1Char('\n'))) {
-        const QStringList parts = words(line);
-        if (parts.size() < 2) {
-            continue;
-        }
-        const QString& directive = parts.at(0);
-        if (directive == QLatin1String("remote")) {
-            remotes.append({ parts.at(1), parts.value(2), parts.value(3) });
-        } else if (directive == QLatin1String("port") || directive == QLatin1String("rport")) {
-            bool ok = false;
-            const quint16 port = parts.at(1).toUShort(&ok);
-            if (ok && port != 0) {
-                defaultPort = port;
-            }
-        } else if (directive == QLatin1String("proto") && !transport(parts.at(1)).isEmpty()) {
-            defaultProtocol = transport(parts.at(1));
-        }
-    }
-    QList<VPNEndpoint> result;
-    for (const Remote& remote : remotes) {
-        const QHostAddress address(remote.host);
-        if (address.isNull()) {
-            continue;
-        }
-        bool ok = false;
-        const quint16 port = remote.port.toUShort(&ok);
-        const QString protocol = transport(remote.protocol);
-        const VPNEndpoint endpoint { address.toString(), ok && port != 0 ? port : defaultPort,
-            protocol.isEmpty() ? defaultProtocol : protocol };
-        if (!result.contains(endpoint)) {
-            result << endpoint;
-        }
-    }
-    return result;
-}
-
-QString OpenVPNEngine::deviceType(const QString& configuration)
-{
-    QString type = QStringLiteral("tun");
-    for (const QString& line : configuration.split(QLatin1Char('\n'))) {
-        const QStringList parts = words(line);
-        if (parts.size() >= 2 && (parts.at(0) == QLatin1String("dev") || parts.at(0) == QLatin1String("dev-type"))) {
-            type = parts.at(1).startsWith(QLatin1String("tap")) ? QStringLiteral("tap") : QStringLiteral("tun");
-        }
-    }
-    return type;
-}
-
 QString OpenVPNEngine::daemonDirectives(
     const QString& deviceType, const QString& managementSocket, bool withCredentials)
 {
@@ -202,7 +154,9 @@ QString OpenVPNEngine::daemonDirectives(
     text += QStringLiteral("dev-type %1\ndev %2\n")
                 .arg(deviceType, deviceType == QLatin1String("tap") ? tapInterface : tunnelInterface);
     text += QStringLiteral("management %1 unix\n").arg(managementSocket);
-    text += QStringLiteral("management-client\nmanagement-hold\nmanagement-query-passwords\n");
+    // management-up-down: the environment openvpn reports once the tunnel is up says which DNS
+    // options it accepted.
+    text += QStringLiteral("management-client\nmanagement-hold\nmanagement-query-passwords\nmanagement-up-down\n");
     if (withCredentials) {
         text += QStringLiteral("auth-user-pass\n");
     }
@@ -266,29 +220,33 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
         return;
     }
     QString refusal;
-    const std::optional<QString> filtered = OpenVPNDirectiveFilter::filter(configuration.getConfiguration(), &refusal);
+    const std::optional<AcceptedConfiguration> filtered
+        = OpenVPNDirectiveFilter::filter(configuration.getConfiguration(), &refusal);
     if (!filtered) {
-        log(QStringLiteral("Configuration for %1 refused: %2").arg(uid, refusal));
+        log(QStringLiteral("Configuration for %1 refused: %2").arg(peer(uid), refusal));
         refuse(uid, QCoreApplication::translate("DaemonEndpoint", "Configuration is invalid"), false);
         return;
     }
     const QString username = configuration.getUsername().value_or(QString());
     const QString password = configuration.getPassword().value_or(QString());
-    // A line break would end the management command early and let the rest pass for another one.
-    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{0}]"));
-    if (username.contains(lineBreak) || password.contains(lineBreak)) {
-        log(QStringLiteral("Credentials for %1 refused: they hold a line break").arg(uid));
-        refuse(uid, tr("The user name or password holds a character that cannot be used"), true);
+    // openvpn must read each of them back as one parameter of one command: a line break, or a line
+    // longer than its buffer, would let the rest pass for a command of its own. Not the server's
+    // refusal, so not an authentication error.
+    if (!OpenVPNManagement::isSendableCredential(username) || !OpenVPNManagement::isSendableCredential(password)) {
+        log(QStringLiteral("Credentials for %1 refused: longer than %2 bytes or holding a control character")
+                .arg(peer(uid))
+                .arg(OpenVPNManagement::maximumParameterBytes));
+        refuse(uid, tr("The user name or password is too long or holds a character that cannot be used"), false);
         return;
     }
 
     QString problem;
     const QString socketPath = QDir(m_settings.runDirectory).filePath(managementSocketName);
-    const QString type = deviceType(*filtered);
+    const QString type = filtered->deviceType();
     const bool withCredentials = !username.isEmpty() || !password.isEmpty();
     if (!prepareRunDirectory(&problem)
-        || !writeConfiguration(*filtered + daemonDirectives(type, socketPath, withCredentials), &problem)) {
-        log(QStringLiteral("Cannot start openvpn for %1: %2").arg(uid, problem));
+        || !writeConfiguration(filtered->text() + daemonDirectives(type, socketPath, withCredentials), &problem)) {
+        log(QStringLiteral("Cannot start openvpn for %1: %2").arg(peer(uid), problem));
         refuse(uid, tr("The VPN connection cannot be prepared"), false);
         return;
     }
@@ -302,7 +260,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     m_lastReceived = 0;
     m_lastSent = 0;
     m_pushedDNS = {};
-    m_endpoints = endpoints(*filtered);
+    m_endpoints = filtered->endpoints();
 
     m_management = new OpenVPNManagement(this);
     if (!m_management->listen(socketPath)) {
@@ -319,17 +277,22 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     connect(m_management, &OpenVPNManagement::credentialsRequested, this, &OpenVPNEngine::onCredentialsRequested);
     connect(m_management, &OpenVPNManagement::authenticationFailed, this, &OpenVPNEngine::onAuthenticationFailed);
     connect(m_management, &OpenVPNManagement::otherPasswordRequested, this, [this](const QString& type) {
-        log(QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(type));
+        log(QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(peer(type)));
         m_errorReported = true;
         emit error(m_uid, tr("The configuration needs a password that the client did not send"), false);
         stopAfterError();
     });
     connect(m_management, &OpenVPNManagement::logLine, this, &OpenVPNEngine::onLogLine);
+    connect(
+        m_management, &OpenVPNManagement::tunnelUp, this, [this](const QList<QPair<QString, QString>>& environment) {
+            m_pushedDNS = DNSSettings::fromOpenVPNEnvironment(environment);
+        });
+    connect(m_management, &OpenVPNManagement::commandFailed, this, &OpenVPNEngine::onCommandFailed);
     connect(m_management, &OpenVPNManagement::fatal, this,
-        [](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(text)); });
+        [](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(peer(text))); });
 
     m_state = State::Connecting;
-    log(QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(configuration.getName(), m_uid));
+    log(QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(peer(configuration.getName()), peer(m_uid)));
     emit connecting(m_uid);
     applyKillSwitch();
 
@@ -362,19 +325,32 @@ void OpenVPNEngine::onProcessError(QProcess::ProcessError processError)
     finish();
 }
 
+void OpenVPNEngine::onCommandFailed()
+{
+    if (m_state != State::Connecting && m_state != State::Connected) {
+        return;
+    }
+    // Every command the daemon sends is needed for the tunnel to work as promised; one that failed
+    // would otherwise leave the attempt waiting for ever.
+    log(QStringLiteral("openvpn refused a command of the daemon for %1; the attempt ends").arg(peer(m_uid)));
+    m_errorReported = true;
+    emit error(m_uid, tr("OpenVPN refused a command of the daemon"), false);
+    stopAfterError();
+}
+
 void OpenVPNEngine::onCredentialsRequested()
 {
     // After a refusal openvpn asks again (auth-retry interact); the same answer would fail again.
     if (m_state != State::Connecting && m_state != State::Connected) {
         return;
     }
-    log(QStringLiteral("openvpn asks for the credentials of %1; sent over the management interface").arg(m_uid));
+    log(QStringLiteral("openvpn asks for the credentials of %1; sent over the management interface").arg(peer(m_uid)));
     m_management->sendCredentials(m_username, m_password);
 }
 
 void OpenVPNEngine::onAuthenticationFailed()
 {
-    log(QStringLiteral("The server refused the credentials for %1").arg(m_uid));
+    log(QStringLiteral("The server refused the credentials for %1").arg(peer(m_uid)));
     m_errorReported = true;
     emit error(m_uid, tr("Authentication failed"), true);
     // openvpn would wait for new credentials (auth-retry interact); the client asks the user instead.
@@ -383,7 +359,7 @@ void OpenVPNEngine::onAuthenticationFailed()
 
 void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
 {
-    log(QStringLiteral("openvpn state of %1: %2 %3").arg(m_uid, state.name, state.description));
+    log(QStringLiteral("openvpn state of %1: %2 %3").arg(peer(m_uid), peer(state.name), peer(state.description)));
     if (m_state == State::Disconnecting || m_state == State::Idle) {
         return;
     }
@@ -410,23 +386,17 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         return;
     }
 
-    const QHostAddress remote(state.remoteAddress);
+    const std::optional<IPAddress> remote = IPAddress::parse(state.remoteAddress);
     bool portOk = false;
     const quint16 port = state.remotePort.toUShort(&portOk);
-    if (!remote.isNull() && portOk) {
-        QString protocol = QStringLiteral("udp");
-        for (const QString& line : m_configuration.split(QLatin1Char('\n'))) {
-            const QStringList parts = words(line);
-            if (parts.size() >= 2 && parts.at(0) == QLatin1String("proto") && !transport(parts.at(1)).isEmpty()) {
-                protocol = transport(parts.at(1));
-            }
-        }
-        for (const VPNEndpoint& endpoint : endpoints(m_configuration)) {
-            if (endpoint.address == remote.toString() && endpoint.port == port) {
+    if (remote && portOk && port != 0) {
+        QString protocol = m_configuration.protocol();
+        for (const VPNEndpoint& endpoint : m_configuration.endpoints()) {
+            if (endpoint.address == remote->text() && endpoint.port == port) {
                 protocol = endpoint.protocol;
             }
         }
-        const VPNEndpoint current { remote.toString(), port, protocol };
+        const VPNEndpoint current { remote->text(), port, protocol };
         if (!m_endpoints.contains(current)) {
             m_endpoints << current;
             applyKillSwitch();
@@ -444,9 +414,10 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     }
     const bool first = m_state == State::Connecting;
     m_state = State::Connected;
-    emit information(m_uid, remote.isNull() ? state.remoteAddress : remote.toString());
+    emit information(m_uid, remote ? remote->text() : state.remoteAddress);
     if (first) {
-        log(QStringLiteral("Tunnel for %1 is up on %2, server %3").arg(m_uid, m_interface, state.remoteAddress));
+        log(QStringLiteral("Tunnel for %1 is up on %2, server %3")
+                .arg(peer(m_uid), m_interface, peer(state.remoteAddress)));
         emit connected(m_uid);
     }
     emit message(m_uid, stateMessage);
@@ -474,23 +445,17 @@ void OpenVPNEngine::onLogLine(const QString& text)
     const QRegularExpressionMatch match = remote.match(text);
     if (match.hasMatch()) {
         const bool isUDP = match.captured(1) == QLatin1String("UDP");
-        const QHostAddress address(match.captured(2).isEmpty() ? match.captured(4) : match.captured(2));
+        const std::optional<IPAddress> address
+            = IPAddress::parse(match.captured(2).isEmpty() ? match.captured(4) : match.captured(2));
         const quint16 port = (match.captured(3).isEmpty() ? match.captured(5) : match.captured(3)).toUShort();
-        const VPNEndpoint endpoint { address.toString(), port, isUDP ? QStringLiteral("udp") : QStringLiteral("tcp") };
-        if (!address.isNull() && port != 0 && !m_endpoints.contains(endpoint)) {
+        if (!address || port == 0) {
+            return;
+        }
+        const VPNEndpoint endpoint { address->text(), port, isUDP ? QStringLiteral("udp") : QStringLiteral("tcp") };
+        if (!m_endpoints.contains(endpoint)) {
             m_endpoints << endpoint;
             applyKillSwitch();
         }
-        return;
-    }
-
-    static const QLatin1String pushReply("PUSH: Received control message: 'PUSH_REPLY,");
-    if (text.startsWith(pushReply)) {
-        QString options = text.mid(pushReply.size());
-        if (options.endsWith(QLatin1Char('\''))) {
-            options.chop(1);
-        }
-        m_pushedDNS.addPushedOptions(options);
     }
 }
 
@@ -506,7 +471,7 @@ void OpenVPNEngine::disconnectVPN()
     case State::Connected:
         break;
     }
-    log(QStringLiteral("Tunnel for %1 is disconnecting").arg(m_uid));
+    log(QStringLiteral("Tunnel for %1 is disconnecting").arg(peer(m_uid)));
     emit disconnecting(m_uid);
     startStopping();
 }
@@ -539,7 +504,7 @@ void OpenVPNEngine::startStopping()
 void OpenVPNEngine::onProcessFinished()
 {
     log(QStringLiteral("openvpn for %1 ended (%2 %3)")
-            .arg(m_uid)
+            .arg(peer(m_uid))
             .arg(m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
                                                                  : QStringLiteral("signal"))
             .arg(m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 0));
@@ -583,7 +548,7 @@ void OpenVPNEngine::finish()
     wipe(m_username);
     wipe(m_password);
     m_state = State::Idle;
-    log(QStringLiteral("Tunnel for %1 is down").arg(m_uid));
+    log(QStringLiteral("Tunnel for %1 is down").arg(peer(m_uid)));
     emit disconnected(m_uid);
 }
 
@@ -598,7 +563,7 @@ void OpenVPNEngine::clientGone()
 {
     // The tunnel belongs to the client's session: without the client nobody could see or end it.
     if (m_state == State::Connecting || m_state == State::Connected) {
-        log(QStringLiteral("Client gone: tunnel for %1 taken down").arg(m_uid));
+        log(QStringLiteral("Client gone: tunnel for %1 taken down").arg(peer(m_uid)));
         disconnectVPN();
     }
 }
@@ -610,7 +575,7 @@ void OpenVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QSt
         ids << QString::number(id);
     }
     log(QStringLiteral("Kill switch requested (processes %1, API hosts %2)")
-            .arg(ids.join(QLatin1Char(',')), domains.join(QLatin1Char(','))));
+            .arg(ids.join(QLatin1Char(',')), peer(domains.join(QLatin1Char(',')))));
     m_killSwitchOn = true;
     resolveAPIHosts(domains);
 }
@@ -621,9 +586,8 @@ void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
     m_apiAddresses.clear();
     m_pendingLookups = 0;
     for (const QString& domain : domains) {
-        const QHostAddress literal(domain);
-        if (!literal.isNull()) {
-            m_apiAddresses << literal.toString();
+        if (const std::optional<IPAddress> literal = IPAddress::parse(domain)) {
+            m_apiAddresses << literal->text();
             continue;
         }
         ++m_pendingLookups;
@@ -632,9 +596,11 @@ void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
             if (generation != m_lookupGeneration) {
                 return;
             }
-            for (const QHostAddress& address : info.addresses()) {
-                if (!m_apiAddresses.contains(address.toString())) {
-                    m_apiAddresses << address.toString();
+            for (const QHostAddress& resolved : info.addresses()) {
+                // A scoped link-local address (from a hosts file, say) is refused like any other.
+                const std::optional<IPAddress> address = IPAddress::parse(resolved.toString());
+                if (address && !m_apiAddresses.contains(address->text())) {
+                    m_apiAddresses << address->text();
                 }
             }
             if (--m_pendingLookups == 0) {

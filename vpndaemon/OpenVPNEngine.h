@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AcceptedConfiguration.h"
 #include "DNSConfigurator.h"
 #include "DNSSettings.h"
 #include "KillSwitch.h"
@@ -47,11 +48,6 @@ public:
     void logout() override;
     void clientGone() override;
 
-    // The servers a configuration names by address (`remote`, `port`/`rport`, `proto`); servers named
-    // by host name become known once openvpn reports the address it uses.
-    static QList<VPNEndpoint> endpoints(const QString& configuration);
-    // "tap" when the configuration asks for a layer-2 device, "tun" otherwise.
-    static QString deviceType(const QString& configuration);
     // The daemon's directives, written after the client's.
     static QString daemonDirectives(const QString& deviceType, const QString& managementSocket, bool withCredentials);
 
@@ -68,6 +64,7 @@ private:
     void onStateChanged(const OpenVPNManagement::State& state);
     void onByteCount(quint64 received, quint64 sent);
     void onCredentialsRequested();
+    void onCommandFailed();
     void onAuthenticationFailed();
     void onLogLine(const QString& text);
     void onProcessFinished();
@@ -81,7 +78,7 @@ private:
     QString m_uid;
     QString m_username;
     QString m_password;
-    QString m_configuration;
+    AcceptedConfiguration m_configuration;
     QString m_interface;
     // Set once an error has been reported for this attempt, so its end is not reported as another.
     bool m_errorReported = false;

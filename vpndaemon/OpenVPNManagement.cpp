@@ -9,6 +9,14 @@ namespace {
 
 // The longest line openvpn sends is a log line; anything far beyond is not openvpn talking.
 constexpr int MaximumLineLength = 64 * 1024;
+// More than any tunnel's environment holds: openvpn does not get to fill the daemon's memory.
+constexpr int MaximumEnvironmentSize = 1024;
+
+bool isControl(const QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u < 0xa0);
+}
 
 void wipe(QByteArray& buffer)
 {
@@ -25,6 +33,7 @@ OpenVPNManagement::OpenVPNManagement(QObject* parent)
     , m_server(new QLocalServer(this))
 {
     qRegisterMetaType<OpenVPNManagement::State>();
+    qRegisterMetaType<QList<QPair<QString, QString>>>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &OpenVPNManagement::acceptSession);
 }
@@ -56,6 +65,24 @@ QByteArray OpenVPNManagement::quoted(const QString& value)
     }
     result += '"';
     return result;
+}
+
+bool OpenVPNManagement::isSendableCredential(const QString& value)
+{
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (isControl(c)) {
+            return false;
+        }
+        // A lone surrogate has no UTF-8 form.
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return false;
+        }
+    }
+    return value.toUtf8().size() <= maximumParameterBytes
+        && QByteArray("password \"Auth\" ").size() + quoted(value).size() <= maximumCommandBytes;
 }
 
 void OpenVPNManagement::sendCredentials(const QString& username, const QString& password)
@@ -150,9 +177,40 @@ bool OpenVPNManagement::parseState(const QByteArray& fields, State& state)
     return !state.name.isEmpty();
 }
 
+void OpenVPNManagement::finishEnvironment()
+{
+    if (m_environment) {
+        const QList<QPair<QString, QString>> environment = std::move(*m_environment);
+        m_environment.reset();
+        emit tunnelUp(environment);
+    }
+}
+
 void OpenVPNManagement::handleLine(const QByteArray& line)
 {
-    if (line.startsWith(">STATE:")) {
+    // The environment ends with ">UPDOWN:ENV,END" (or, from an older openvpn, with the next line).
+    if (m_environment) {
+        static const QByteArray environmentLine(">UPDOWN:ENV,");
+        if (!line.startsWith(environmentLine) || line == ">UPDOWN:ENV,END") {
+            finishEnvironment();
+        } else {
+            const QByteArray entry = line.mid(environmentLine.size());
+            const int equals = entry.indexOf('=');
+            if (equals > 0 && m_environment->size() < MaximumEnvironmentSize) {
+                m_environment->append(
+                    { QString::fromUtf8(entry.left(equals)), QString::fromUtf8(entry.mid(equals + 1)) });
+            }
+            return;
+        }
+        if (line == ">UPDOWN:ENV,END") {
+            return;
+        }
+    }
+    if (line == ">UPDOWN:UP") {
+        m_environment.emplace();
+    } else if (line.startsWith("ERROR:")) {
+        emit commandFailed();
+    } else if (line.startsWith(">STATE:")) {
         State state;
         if (parseState(line.mid(7), state)) {
             emit stateChanged(state);

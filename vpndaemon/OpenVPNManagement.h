@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -32,8 +36,13 @@ public:
     bool isConnected() const;
 
     // Answers a `>PASSWORD:Need 'Auth'` request. The values are quoted and escaped; the buffer that
-    // held them is wiped once written.
+    // held them is wiped once written. Only values that `isSendableCredential` accepts may be given.
     void sendCredentials(const QString& username, const QString& password);
+    // Whether openvpn reads `value` back as one parameter of one command: no control character
+    // (a line break would end the command early), at most `maximumParameterBytes` (a longer one
+    // fails), and a command line within openvpn's line buffer (on overflow openvpn runs the rest of
+    // the line as a command of its own).
+    static bool isSendableCredential(const QString& value);
     // Asks openvpn to close the tunnel and exit; false when no session is open to ask.
     bool requestExit();
     void close();
@@ -42,6 +51,10 @@ public:
     static bool parseState(const QByteArray& fields, State& state);
     // Quotes a value for a management command: `"` and `\` are escaped with `\`.
     static QByteArray quoted(const QString& value);
+
+    // openvpn's limits for one parameter and one command line (without its line feed), in bytes.
+    static constexpr int maximumParameterBytes = 255;
+    static constexpr int maximumCommandBytes = 1023;
 
 signals:
     void sessionStarted();
@@ -54,6 +67,12 @@ signals:
     void otherPasswordRequested(const QString& type);
     // One line of openvpn's log (without time and flags).
     void logLine(const QString& text);
+    // The environment openvpn reports once the tunnel and its routes are up (`>UPDOWN:UP`): what it
+    // accepted from the configuration and the server, e.g. `foreign_option_1` "dhcp-option DNS …".
+    void tunnelUp(const QList<QPair<QString, QString>>& environment);
+    // openvpn answered a command of the daemon with `ERROR:`. Its text is not passed on: openvpn
+    // repeats the parameter it refused, which may be a credential.
+    void commandFailed();
     void fatal(const QString& text);
     void sessionEnded();
 
@@ -62,10 +81,13 @@ private:
     void readLines();
     void handleLine(const QByteArray& line);
     void write(const QByteArray& command);
+    void finishEnvironment();
 
     QLocalServer* m_server = nullptr;
     QLocalSocket* m_socket = nullptr;
     QByteArray m_buffer;
+    // The `>UPDOWN:UP` environment being read, while it is.
+    std::optional<QList<QPair<QString, QString>>> m_environment;
 };
 
 Q_DECLARE_METATYPE(OpenVPNManagement::State)

@@ -235,6 +235,10 @@ TEST_F(TunnelTest, ConnectsCarriesTrafficAppliesDNSAndDisconnects)
     EXPECT_TRUE(resolver.contains("nameserver " + TunnelLab::pushedDNSServer.toUtf8())) << resolver.toStdString();
     EXPECT_TRUE(resolver.contains("search " + TunnelLab::pushedDomain.toUtf8())) << resolver.toStdString();
     EXPECT_FALSE(resolver.contains("10.199.0.254"));
+    // Exactly what openvpn accepted: its dns option wins over the pushed dhcp-option DNS, and the
+    // configuration's pull-filter drops a domain.
+    EXPECT_FALSE(resolver.contains("10.199.8.99")) << resolver.toStdString();
+    EXPECT_FALSE(resolver.contains("filtered.test")) << resolver.toStdString();
 
     // Statistics are deltas: what 8 pings of 1000 bytes add shows up in the reports after them,
     // and a report while the tunnel is idle is far smaller than the running total.
@@ -355,6 +359,59 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
     // Its kill switch would keep the machine offline with nobody to lift it.
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+}
+
+TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
+{
+    const QString runDirectory = QDir(lab.directory()).filePath(QStringLiteral("left-run"));
+    ASSERT_TRUE(QDir().mkpath(runDirectory));
+    ASSERT_TRUE(QFile::setPermissions(runDirectory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const char* name : { "openvpn.conf", "management.sock" }) {
+        QFile file(QDir(runDirectory).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<key>\n-----BEGIN PRIVATE KEY-----\n");
+    }
+    LabDaemon daemon(lab, {}, runDirectory);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(runDirectory).filePath(QStringLiteral("openvpn.conf"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(runDirectory).filePath(QStringLiteral("management.sock"))));
+    EXPECT_TRUE(daemon.output().contains("Removed openvpn.conf")) << daemon.output().toStdString();
+}
+
+// 1007 bytes, then a command: openvpn's 1024-byte line buffer once ran the rest as a command of its own.
+TEST_F(TunnelTest, CredentialsOpenVPNCannotReadAsOneParameterNeverReachIt)
+{
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+
+    client.connect(lab.clientConfiguration(), QString(1007, QLatin1Char('B')) + QStringLiteral("Xstate off #"));
+    ASSERT_TRUE(client.disconnected.wait(5000)) << daemon.output().toStdString();
+    ASSERT_EQ(client.errors.count(), 1);
+    EXPECT_FALSE(client.errors.at(0).at(1).toBool()) << "not the server's refusal";
+    EXPECT_EQ(client.connecting.count(), 0);
+    EXPECT_FALSE(daemon.output().contains("openvpn for")) << daemon.output().toStdString();
+    EXPECT_FALSE(daemon.output().contains("BBBBBBBB"));
+
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+}
+
+TEST_F(TunnelTest, RefusedCommandEndsTheAttemptNotAHang)
+{
+    const QString fake = TestPaths::sourceDir() + QStringLiteral("/tests/e2e/openvpn-refusing-hold-release.py");
+    LabDaemon daemon(lab, { QStringLiteral("--openvpn"), fake });
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.disconnected.wait(10000)) << daemon.output().toStdString();
+    ASSERT_EQ(client.errors.count(), 1);
+    EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("OpenVPN refused a command of the daemon"));
+    EXPECT_FALSE(client.errors.at(0).at(1).toBool());
+    EXPECT_EQ(client.connected.count(), 0);
 }
 
 TEST_F(TunnelTest, MissingProgramIsAClearErrorNotAHang)

@@ -2,14 +2,19 @@
 """Walks the real client through its screens over the accessibility bus.
 
 The client runs on a virtual X display with a private D-Bus session, against the local stand-in web
-service and the daemon with its simulated engine. Controls are found by role and name, pressed
-through their accessible actions, and every screen is checked by the texts it shows and saved as a
-PNG under the screenshot folder. Exits 77 (skipped) when a system piece the walk needs is missing.
+service and the daemon with its simulated engine. As root, it runs instead in a network namespace of
+its own, with the daemon's OpenVPN engine and the demo VPN server of tools/demo-vpn.sh: it connects
+to the demo server, pings the server's tunnel address through the tunnel, disconnects, and checks
+that nothing of the demo is left once the demo script has ended. Controls are found by role and
+name, pressed through their accessible actions, and every screen is checked by the texts it shows
+and saved as a PNG under the screenshot folder. Exits 77 (skipped) when a system piece the walk
+needs is missing.
 
     atspi_walk.py --build-dir BUILD --source-dir SOURCE [--screenshots DIR] [--lang LANG]
 """
 
 import argparse
+import json
 import os
 import pwd
 import shutil
@@ -23,6 +28,18 @@ import xml.etree.ElementTree as ElementTree
 
 SKIP = 77
 INNER = "LUMENHARBOR_WALK_INNER"
+DEMO = "LUMENHARBOR_WALK_DEMO"
+DEMO_SERVER_NAME = "Reykjavik (demo)"
+
+
+def demo_possible():
+    """The real tunnel needs root and the tools of tools/demo-vpn.sh."""
+    if os.geteuid() != 0 or not all(shutil.which(tool) for tool in ("ip", "openvpn", "openssl", "nft", "unshare",
+                                                                     "ping")):
+        return False
+    probe = ["unshare", "--net", "--ipc", "--mount", "--", "true"]
+    return subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0 and \
+        os.path.exists("/dev/net/tun")
 
 
 def missing_pieces():
@@ -102,6 +119,9 @@ class Walk:
                 os.remove(os.path.join(self.shots, stale))
         self.children = []
         self.temp = tempfile.TemporaryDirectory(prefix="lumenharbor-walk-")
+        self.demo = os.environ.get(DEMO) == "1"
+        self.demo_process = None
+        self.demo_server = None
         self.app = None
         self.frame = None
         self.step = 0
@@ -115,6 +135,8 @@ class Walk:
         return process, OutputReader(process.stdout)
 
     def stop_children(self):
+        if self.demo_process is not None and self.demo_process.stdin:
+            self.demo_process.stdin.close()  # the demo script then removes what it made
         for process in reversed(self.children):
             if process.poll() is None:
                 process.terminate()
@@ -124,22 +146,64 @@ class Walk:
                     process.kill()
                     process.wait()
 
+    def start_demo(self):
+        """The demo server and the daemon with its OpenVPN engine, through tools/demo-vpn.sh."""
+        script = os.path.join(self.args.source_dir, "tools", "demo-vpn.sh")
+        accounts = os.path.join(self.temp.name, "standin", "standin.sqlite3")
+        daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
+        process = subprocess.Popen([script, "--accounts", accounts, "--daemon", daemon], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        self.children.append(process)
+        self.demo_process = process
+        output = OutputReader(process.stdout)
+        if output.wait_for(lambda text: text == "ready", 60) is None:
+            raise Failure("the demo VPN server did not start:\n" + "\n".join(output.lines))
+        if "daemon: started" not in output.lines:
+            raise Failure("the daemon did not start:\n" + "\n".join(output.lines))
+        line = next(text for text in output.lines if text.startswith("demo server: "))
+        self.demo_server = json.loads(line.split(": ", 1)[1])
+        description = os.path.join(self.temp.name, "demo-server.json")
+        with open(description, "w", encoding="utf-8") as f:
+            json.dump(self.demo_server, f)
+        return description
+
+    def check_demo_removed(self):
+        """After the demo script's end: no namespace, interface, tunnel or table of it."""
+        pid = self.demo_process.pid
+        namespaces = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
+        links = subprocess.run(["ip", "-o", "link"], capture_output=True, text=True).stdout
+        left = []
+        if "lumenharbor-demo-%d" % pid in namespaces:
+            left.append("the namespace")
+        if "lhdemo%d" % pid in links:
+            left.append("the veth pair")
+        if "lumenharbor0" in links:
+            left.append("the tunnel interface")
+        if subprocess.run(["nft", "list", "table", "inet", "lumenharbor_killswitch"], capture_output=True).returncode == 0:
+            left.append("the kill-switch table")
+        if left:
+            raise Failure("the demo left " + ", ".join(left))
+
     def start_services(self):
         standin = os.path.join(self.args.source_dir, "tools", "standin")
-        _, output = self.spawn([standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")])
+        arguments = [standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")]
+        if self.demo:
+            arguments += ["--demo-server", self.start_demo()]
+        _, output = self.spawn(arguments)
         urls = {}
         for key in ("account api", "platform api", "website"):
             line = output.wait_for(lambda text, key=key: text.startswith(key + ": "), 30)
             if line is None:
                 raise Failure("the stand-in service did not start:\n" + "\n".join(output.lines))
             urls[key] = line.split(": ", 1)[1]
-        daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-        arguments = [daemon, "--simulate", "--name-suffix", ""]
-        if os.geteuid() != 0:
-            arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
-        _, self.daemon_output = self.spawn(arguments)
-        if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text, 20) is None:
-            raise Failure("the daemon did not start:\n" + "\n".join(self.daemon_output.lines))
+        if not self.demo:
+            daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
+            arguments = [daemon, "--simulate", "--name-suffix", ""]
+            if os.geteuid() != 0:
+                arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
+            _, self.daemon_output = self.spawn(arguments)
+            if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text, 20) is None:
+                raise Failure("the daemon did not start:\n" + "\n".join(self.daemon_output.lines))
         home = os.path.join(self.temp.name, "home")
         env = dict(os.environ)
         env.update({
@@ -359,22 +423,42 @@ class Walk:
             self.screenshot("home-answered")
         self.press(chooser)
 
-        # Configurations: pick the first server of the list.
+        # Configurations: pick the demo server for a real tunnel, else the first server of the list.
         self.find("list", tr("Connect to…"))
         servers = self.wait("servers in the list", lambda: self.find_all("list item"), 20)
+        if self.demo:
+            servers = [node for node in servers if DEMO_SERVER_NAME in node.name]
+            if not servers:
+                raise Failure("the demo server %r is not in the list" % DEMO_SERVER_NAME)
         chosen = servers[0].name
         self.screenshot("configurations")
         self.press(servers[0])
         self.find("push button", [text + " " + chosen for text in tr("Connect to…")], timeout=15)
         self.screenshot("home-selected")
 
-        # Connect through the simulated engine.
+        # Connect (through the OpenVPN engine to the demo server, or the simulated engine).
         self.press(self.find("push button", tr("Connect")))
         self.find("push button", tr("Disconnect"))
         connected = [text.replace("%1", chosen) for text in tr("Connected to %1")]
         self.wait("the status %r" % connected, lambda: any(
             text in node.name for node in self.nodes() if self.showing(node) for text in connected), 30)
         self.screenshot("connected")
+        if self.demo:
+            # The server's tunnel address answers through the tunnel, and only through it.
+            address = self.demo_server["tunnel_address"]
+            route = subprocess.run(["ip", "route", "get", address], capture_output=True, text=True).stdout
+            if "dev lumenharbor0" not in route:
+                raise Failure("%s is not routed through the tunnel: %s" % (address, route.strip()))
+            ping = subprocess.run(["ping", "-c", "3", "-W", "3", address], capture_output=True, text=True)
+            if ping.returncode != 0:
+                raise Failure("ping %s through the tunnel failed:\n%s" % (address, ping.stdout))
+            print("ping %s through the tunnel answered" % address, flush=True)
+            # Disconnecting takes the tunnel down.
+            self.press(self.find("push button", tr("Disconnect")))
+            self.find("push button", tr("Connect"), timeout=30)
+            self.wait("the tunnel interface gone", lambda: subprocess.run(
+                ["ip", "link", "show", "lumenharbor0"], capture_output=True).returncode != 0, 20)
+            self.screenshot("disconnected")
 
         # Account, with the connection log and the about page.
         self.press(self.find("push button", tr("Account")))
@@ -419,6 +503,14 @@ def main():
         with_xvfb = os.path.join(args.source_dir, "tests", "support", "run-with-xvfb.py")
         command = ["/usr/bin/python3", with_xvfb, "--screen", "1024x768x24", "--", "dbus-run-session", "--",
                    "/usr/bin/python3", os.path.abspath(__file__)] + sys.argv[1:]
+        if demo_possible():
+            # The whole walk in namespaces of its own: a network with only loopback, where the demo's
+            # veth pair, tunnel and routes never reach the machine's network; its own System V IPC
+            # and /tmp, where the client's single-instance guard and sockets meet no other run.
+            env[DEMO] = "1"
+            command = ["unshare", "--net", "--ipc", "--mount", "--propagation", "private", "--", "sh", "-c",
+                       'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec "$@"',
+                       "walk"] + command
         return subprocess.run(command, env=env).returncode
 
     walk = Walk(args)
@@ -432,6 +524,12 @@ def main():
         return 1
     finally:
         walk.stop_children()
+    if walk.demo:
+        try:
+            walk.check_demo_removed()
+        except Failure as failure:
+            print("FAILED:", failure, flush=True)
+            return 1
     print("walk finished in %.1f s" % (time.monotonic() - started))
     return 0
 

@@ -1,7 +1,8 @@
 // libFuzzer target for the directive filter, which reads the configuration text that any member
 // of the client group sends to the root daemon. Besides crashes it traps on a broken promise of
-// the filter: what it writes must pass it again unchanged (openvpn reads exactly what was
-// checked), hold no control character and no line longer than openvpn reads in one piece.
+// the filter: what it writes must read back as the same directives and blocks (openvpn reads
+// exactly what was checked), hold no control character and no line longer than openvpn reads in
+// one piece.
 #include "OpenVPNDirectiveFilter.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const QByteArray written = result->toUtf8();
+    const QByteArray written = result->text().toUtf8();
     if (!written.endsWith('\n')) {
         __builtin_trap();
     }
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (OpenVPNDirectiveFilter::filter(*result) != result) {
+    if (OpenVPNDirectiveFilter::filter(result->text()) != result) {
         __builtin_trap();
     }
     return 0;

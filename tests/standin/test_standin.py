@@ -10,6 +10,7 @@ import socket
 import sqlite3
 import ssl
 import stat
+import subprocess
 import struct
 import tempfile
 import threading
@@ -732,6 +733,98 @@ class LifecycleTest(unittest.TestCase):
             self.assertEqual(process.lines, [])
             self.assertEqual(process.process.wait(10), 1)
             self.assertIn("cannot listen on port %d" % port, process.log())
+
+
+DEMO_CA = "-----BEGIN CERTIFICATE-----\nMIIBdemo\n-----END CERTIFICATE-----\n"
+
+
+class DemoServerTest(unittest.TestCase):
+    """The demo OpenVPN server of tools/demo-vpn.sh, offered through --demo-server."""
+
+    def setUp(self):
+        self.state = tempfile.TemporaryDirectory(prefix="standin-test-")
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            process.close()
+        self.state.cleanup()
+
+    def start(self, description):
+        path = os.path.join(self.state.name, "demo.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(description, f)
+        process = StandinProcess(os.path.join(self.state.name, "state"), "--demo-server", path)
+        self.processes.append(process)
+        return process
+
+    def test_demo_server_comes_first_with_its_own_address_and_ca(self):
+        process = self.start({"address": "198.18.77.2", "port": 1194, "proto": "udp", "ca": DEMO_CA,
+                              "tunnel_address": "198.18.78.1"})
+        self.assertEqual(len(process.lines), 3, process.log())
+        _status, reply = process.platform("/update")
+        demo, others = reply["configurations"][0], reply["configurations"][1:]
+        self.assertEqual(demo["configuration"], "demo-udp-1")
+        self.assertTrue(os.path.exists(os.path.join(os.path.dirname(__file__), "..", "..", "provider", "flags",
+                                                    demo["country"].lower() + ".png")))
+        self.assertTrue(demo["tags"])
+        self.assertTrue(demo["showmember"] and demo["showsubscriber"] and not demo["subscription"])
+        self.assertEqual(remote_hosts(demo["settings"]["configuration"]), ["198.18.77.2"])
+        self.assertIn("remote 198.18.77.2 1194", demo["settings"]["configuration"])
+        self.assertEqual(demo["settings"]["cacertificate"], DEMO_CA)
+        self.assertTrue(item(demo, "settings.include.account.openvpn.username"))
+        # Every other server still leads to this machine only.
+        for entry in others:
+            for host in remote_hosts(entry["settings"].get("configuration", "")):
+                self.assertTrue(ipaddress.ip_address(host).is_loopback, host)
+        self.assertEqual(process.stop(), 0)
+
+    def test_unusable_descriptions_are_refused(self):
+        good = {"address": "198.18.77.2", "port": 1194, "proto": "udp", "ca": DEMO_CA}
+        cases = {
+            "a host name": dict(good, address="vpn.example.com"),
+            "a server protocol": dict(good, proto="udp-server"),
+            "no port": dict(good, port=0),
+            "no certificate": dict(good, ca="not a certificate"),
+            "not an object": [good],
+        }
+        for name, description in cases.items():
+            with self.subTest(name):
+                process = self.start(description)
+                self.assertLess(len(process.lines), 3, process.log())
+                self.assertEqual(process.stop(), 1)
+                self.assertIn("cannot start", process.log())
+
+
+class OpenVPNVerifyTest(unittest.TestCase):
+    """The demo server's check of OpenVPN credentials against the stand-in's accounts."""
+
+    def test_only_an_accounts_own_openvpn_credentials_pass(self):
+        with tempfile.TemporaryDirectory(prefix="standin-test-") as state:
+            process = StandinProcess(os.path.join(state, "state"))
+            try:
+                _status, reply = process.account("/login", credentials(DEMO_EMAIL, DEMO_PASSWORD))
+                self.assertEqual(process.stop(), 0)
+            finally:
+                process.close()
+            username, password = reply["openvpn"]["username"], reply["openvpn"]["password"]
+            database = os.path.join(state, "state", "standin.sqlite3")
+            script = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "standin_service",
+                                  "openvpn_verify.py")
+            cases = [
+                ("own credentials", "%s\n%s\n" % (username, password), 0),
+                ("wrong password", "%s\n%sx\n" % (username, password), 1),
+                ("password of another field", "%s\n%s\n" % (username, DEMO_PASSWORD), 1),
+                ("unknown user", "nobody\n%s\n" % password, 1),
+                ("empty file", "", 1),
+            ]
+            for name, text, expected in cases:
+                with self.subTest(name):
+                    path = os.path.join(state, "credentials")
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    result = subprocess.run(["/usr/bin/python3", script, database, path])
+                    self.assertEqual(result.returncode, expected)
 
 
 if __name__ == "__main__":

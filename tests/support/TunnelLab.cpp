@@ -242,7 +242,9 @@ bool TunnelLab::startServer(QString* problem)
         = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\nserver 10.199.8.0 255.255.255.0\ntopology subnet\n"
                          "ca %2\ncert %3\nkey %4\ndh none\nverify-client-cert none\nusername-as-common-name\n"
                          "script-security 2\nauth-user-pass-verify %5 via-file\ntmp-dir %6\n"
-                         "push \"dhcp-option DNS %7\"\npush \"dhcp-option DOMAIN %8\"\nkeepalive 10 60\nverb 3\n")
+                         "push \"dns server 0 address %7:53\"\npush \"dhcp-option DNS 10.199.8.99\"\n"
+                         "push \"dhcp-option DOMAIN %8\"\npush \"dhcp-option DOMAIN filtered.test\"\n"
+                         "keepalive 10 60\nverb 3\n")
               .arg(serverAddress, dir.filePath(QStringLiteral("ca.crt")), dir.filePath(QStringLiteral("server.crt")),
                   dir.filePath(QStringLiteral("server.key")), dir.filePath(QStringLiteral("verify.sh")),
                   serverTemporary, pushedDNSServer, pushedDomain);
@@ -274,7 +276,7 @@ QString TunnelLab::clientConfiguration(const QString& remote) const
     QFile ca(QDir(m_directory.path()).filePath(QStringLiteral("ca.crt")));
     ca.open(QIODevice::ReadOnly);
     return QStringLiteral("client\ndev tun\nproto udp\nremote %1 1194\nnobind\nremote-cert-tls server\n"
-                          "auth-user-pass\nverb 3\n<ca>\n%2</ca>\n")
+                          "auth-user-pass\npull-filter ignore \"dhcp-option DOMAIN filtered\"\nverb 3\n<ca>\n%2</ca>\n")
         .arg(remote, QString::fromUtf8(ca.readAll()));
 }
 

@@ -18,6 +18,7 @@ public:
     static const QString otherServerAddress; // a second address on the same veth
     static const QString clientAddress;
     static const QString serverTunnelAddress;
+    // Pushed as "dns server 0 address …:53", beside a "dhcp-option DNS" that openvpn then ignores.
     static const QString pushedDNSServer;
     static const QString pushedDomain;
     // The server's name in the client namespace's hosts file.
@@ -39,8 +40,9 @@ public:
     // Builds the lab; false with `problem` set when something failed.
     bool setUp(QString* problem);
 
-    // The configuration text a client sends: the server's CA inline, credentials asked for; the
-    // server named by `remote` (its address by default).
+    // The configuration text a client sends: the server's CA inline, credentials asked for, a
+    // pull-filter that drops one of the pushed domains; the server named by `remote` (its address by
+    // default).
     QString clientConfiguration(const QString& remote = serverAddress) const;
     QString clientNamespace() const { return m_clientNamespace; }
     QString serverNamespace() const { return m_serverNamespace; }

@@ -46,11 +46,11 @@ class Urls:
 
 
 class Service:
-    def __init__(self, db, urls, ca_pem, upgrade="none", device_status="enabled"):
+    def __init__(self, db, urls, ca_pem, upgrade="none", device_status="enabled", demo_server=None):
         self._db = db
         self._urls = urls
         self._seed_time = db.seed_time()
-        self._servers = catalog.server_list(ca_pem)
+        self._servers = catalog.server_list(ca_pem, demo_server)
         self._servers_by_uid = {entry["configuration"]: entry for entry in self._servers}
         self._lock = threading.Lock()
         self._upgrade = upgrade

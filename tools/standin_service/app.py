@@ -1,6 +1,8 @@
 """Command line and process lifecycle of the stand-in."""
 
 import argparse
+import ipaddress
+import json
 import os
 import signal
 import sys
@@ -49,6 +51,11 @@ def parse_arguments(argv):
         "--demo-password-file",
         help="file whose first line is the demo account's password (resets it at every start)",
     )
+    parser.add_argument(
+        "--demo-server",
+        help="JSON description of the demo OpenVPN server that tools/demo-vpn.sh runs (address, "
+        "port, proto, ca); it is offered first in the server list",
+    )
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be between 0 and 65535")
@@ -69,6 +76,20 @@ def demo_password(args):
     if password:
         return password, True
     return DEMO_PASSWORD, False
+
+
+def read_demo_server(path):
+    """The demo server's description, checked: it becomes part of every client's configuration."""
+    with open(path, "r", encoding="utf-8") as f:
+        demo = json.load(f)
+    if not isinstance(demo, dict):
+        raise ValueError("the demo server description is not a JSON object")
+    ipaddress.ip_address(demo.get("address", ""))
+    if demo.get("proto") not in ("udp", "tcp-client") or not 0 < int(demo.get("port", 0)) < 65536:
+        raise ValueError("the demo server description has no usable protocol and port")
+    if "-----BEGIN CERTIFICATE-----" not in str(demo.get("ca", "")):
+        raise ValueError("the demo server description has no CA certificate")
+    return demo
 
 
 def prepare_state_dir(path):
@@ -98,6 +119,7 @@ def run(argv):
         password, explicit = demo_password(args)
         material = certificates.ensure_tls_material(state_dir)
         db = store.Store(state_dir)
+        demo = read_demo_server(args.demo_server) if args.demo_server else None
     except (OSError, ValueError, RuntimeError) as failure:
         log.write("cannot start: %s" % failure)
         return 1
@@ -124,6 +146,7 @@ def run(argv):
         certificates.ca_certificate_pem(material),
         upgrade=args.upgrade,
         device_status=args.device_status,
+        demo_server=demo,
     )
     service.ensure_demo_account(args.demo_email, password, explicit)
     httpd.attach_service(service)

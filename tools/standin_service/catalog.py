@@ -1,7 +1,9 @@
 """The stand-in's fixed content: server list, notifications, platform links and web pages.
 
 Every OpenVPN template points at 127.0.0.1: the stand-in must never lead a client to
-connect anywhere but the local machine.
+connect anywhere but the local machine. The one exception is the demo server that
+tools/demo-vpn.sh runs in a network namespace of its own on this machine, at the address it
+reports.
 """
 
 import datetime
@@ -24,12 +26,12 @@ def parse_reply_time(text):
     return int(parsed.replace(tzinfo=datetime.timezone.utc).timestamp())
 
 
-def _openvpn_template(proto, port):
+def _openvpn_template(proto, port, address="127.0.0.1"):
     lines = [
         "client",
         "dev tun",
         "proto %s" % proto,
-        "remote 127.0.0.1 %d" % port,
+        "remote %s %d" % (address, port),
         "nobind",
         "persist-key",
         "persist-tun",
@@ -47,13 +49,13 @@ def _tag(text, color):
 
 
 def _openvpn_entry(uid, name, country, proto, port, ca_pem, member, subscriber, tags,
-                   account_credentials=True, client_credentials=False):
+                   account_credentials=True, client_credentials=False, address="127.0.0.1"):
     include = {}
     if account_credentials:
         include["account"] = {"openvpn": {"username": True, "password": True}}
     if client_credentials:
         include["client"] = {"username": True, "password": True}
-    settings = {"configuration": _openvpn_template(proto, port), "cacertificate": ca_pem}
+    settings = {"configuration": _openvpn_template(proto, port, address), "cacertificate": ca_pem}
     if include:
         settings["include"] = include
     return {
@@ -68,11 +70,22 @@ def _openvpn_entry(uid, name, country, proto, port, ca_pem, member, subscriber, 
     }
 
 
-def server_list(ca_pem):
-    """The configurations of the update reply, in display order."""
+def demo_entry(demo):
+    """The demo server of tools/demo-vpn.sh: a real OpenVPN server with its own throwaway CA, which
+    accepts each account's own OpenVPN credentials. `demo` is the description the script prints."""
+    return _openvpn_entry(
+        "demo-udp-1", "Reykjavik (demo)", "IS", demo["proto"], int(demo["port"]), demo["ca"],
+        True, True, [_tag("Demo", "#00897b"), _tag("Real tunnel", "#2e7d32")],
+        address=demo["address"],
+    )
+
+
+def server_list(ca_pem, demo=None):
+    """The configurations of the update reply, in display order; the demo server first, when one
+    runs."""
     fast = _tag("Fast", "#2e7d32")
     premium = _tag("Premium", "#ffb300")
-    return [
+    return ([demo_entry(demo)] if demo else []) + [
         _openvpn_entry("ams-udp-1", "Amsterdam", "NL", "udp", 1194, ca_pem, True, True, [fast]),
         _openvpn_entry(
             "fra-tcp-1", "Frankfurt (TCP)", "DE", "tcp-client", 1195, ca_pem, True, True,

@@ -102,6 +102,16 @@ void LoggerManager::logDaemonError(const QString& message)
     logMessageToFile(QStringLiteral("ERR"), message);
 }
 
+QString LoggerManager::peerText(const QString& text, int limit)
+{
+    if (text.size() <= limit) {
+        return text;
+    }
+    // Never half a surrogate pair.
+    const int kept = limit > 0 && text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    return text.left(kept) + QStringLiteral("\u2026 (%1 more)").arg(text.size() - kept);
+}
+
 QString LoggerManager::escapeControlCharacters(const QString& text)
 {
     const auto needsEscape = [](QChar c) {

@@ -55,6 +55,10 @@ public:
     // `text` with every control character (line breaks included) written as an escape such as
     // "\n" or "\x1b", so that it stays on one line.
     static QString escapeControlCharacters(const QString& text);
+    // Text a peer chose (a client's uid, host names, a command name, what openvpn reports), cut to
+    // `limit` characters for a log line: a peer cannot fill the log with one message.
+    static QString peerText(const QString& text, int limit = peerTextLimit);
+    static constexpr int peerTextLimit = 200;
 
 private:
     void logMessageToFile(const QString& tag, const QString& message);

@@ -189,10 +189,10 @@ void ClientEndpoint::sendCommand(const QVariantMap& command)
 {
     const QString name = command.value(commandTypeKey).toString();
     if (!m_socket || !m_stream) {
-        log(QStringLiteral("Cannot send the command %1").arg(name));
+        log(QStringLiteral("Cannot send the command %1").arg(LoggerManager::peerText(name)));
         return;
     }
-    log(QStringLiteral("Send %1").arg(name));
+    log(QStringLiteral("Send %1").arg(LoggerManager::peerText(name)));
     m_stream->send(command);
 }
 
@@ -202,32 +202,34 @@ void ClientEndpoint::messageReceived(const QVariantMap& message)
     const QString version = message.value(DaemonEndpoint::notificationVersionKey).toString();
     const QString uid = message.value(DaemonEndpoint::notificationVPNUidKey).toString();
     const QString received = QStringLiteral("%1('%2') received");
+    // What a daemon sends is cut in the log, like everything a peer chooses.
+    const auto cut = [](const QString& text) { return LoggerManager::peerText(text); };
 
     if (type == DaemonEndpoint::notificationReady) {
-        log(received.arg(type, version));
+        log(received.arg(type, cut(version)));
         emit readyReceived(version);
     } else if (type == DaemonEndpoint::notificationForbidden) {
         log(QStringLiteral("%1 received").arg(type));
         emit forbiddenReceived();
     } else if (type == DaemonEndpoint::notificationVPNConnecting) {
-        log(received.arg(type, uid));
+        log(received.arg(type, cut(uid)));
         emit vpnConnectingReceived();
     } else if (type == DaemonEndpoint::notificationVPNConnected) {
-        log(received.arg(type, uid));
+        log(received.arg(type, cut(uid)));
         emit vpnConnectedReceived();
     } else if (type == DaemonEndpoint::notificationVPNDisconnecting) {
-        log(received.arg(type, uid));
+        log(received.arg(type, cut(uid)));
         emit vpnDisconnectingReceived();
     } else if (type == DaemonEndpoint::notificationVPNDisconnected) {
-        log(received.arg(type, uid));
+        log(received.arg(type, cut(uid)));
         emit vpnDisconnectedReceived();
     } else if (type == DaemonEndpoint::notificationVPNMessage) {
         const QString text = message.value(DaemonEndpoint::notificationMessageKey).toString();
-        log(QStringLiteral("%1('%2','%3') received").arg(type, uid, text));
+        log(QStringLiteral("%1('%2','%3') received").arg(type, cut(uid), cut(text)));
         emit vpnMessageReceived(text);
     } else if (type == DaemonEndpoint::notificationVPNError) {
         const QString error = message.value(DaemonEndpoint::notificationErrorKey).toString();
-        log(QStringLiteral("%1('%2','%3') received").arg(type, uid, error));
+        log(QStringLiteral("%1('%2','%3') received").arg(type, cut(uid), cut(error)));
         emit vpnErrorReceived(error, message.value(DaemonEndpoint::notificationIsAuthErrorKey).toBool());
     } else if (type == DaemonEndpoint::notificationVPNStatistics) {
         const qulonglong recvDelta
@@ -238,10 +240,10 @@ void ClientEndpoint::messageReceived(const QVariantMap& message)
         emit vpnStatisticsReceived(recvDelta, sentDelta);
     } else if (type == DaemonEndpoint::notificationVPNInformation) {
         const QString serverIP = message.value(DaemonEndpoint::notificationServerIPKey).toString();
-        log(QStringLiteral("%1(%2,%3) received").arg(type, uid, serverIP));
+        log(QStringLiteral("%1(%2,%3) received").arg(type, cut(uid), cut(serverIP)));
         emit vpnInformationReceived(uid, serverIP);
     } else {
-        log(QStringLiteral("Unknown notification %1 received").arg(type));
+        log(QStringLiteral("Unknown notification %1 received").arg(cut(type)));
         emit unknownReceived(type, message);
     }
 }

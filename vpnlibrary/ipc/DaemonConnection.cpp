@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "ipc/ClientEndpoint.h"
+#include "ipc/PeerCredentials.h"
 #include "models/ProviderModel.h"
 
 DaemonConnection::DaemonConnection(const QString& nameSuffix, QObject* parent)
@@ -12,11 +13,19 @@ DaemonConnection::DaemonConnection(const QString& nameSuffix, QObject* parent)
 DaemonConnection::DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent)
     : QObject(parent)
     , m_endpoint(new ClientEndpoint(nameSuffix, daemonUid, this))
+    , m_daemonGroup(QString::fromUtf8(BuildConfig::daemonGroup))
+    , m_daemonPolicy(PeerPolicy::rootAndGroup(m_daemonGroup))
 {
     connect(m_endpoint, &ClientEndpoint::daemonDisconnected, this, &DaemonConnection::onDaemonDisconnected);
     connect(m_endpoint, &ClientEndpoint::daemonUnavailable, this, &DaemonConnection::onDaemonUnavailable);
     connect(m_endpoint, &ClientEndpoint::readyReceived, this, &DaemonConnection::onReadyReceived);
     connect(m_endpoint, &ClientEndpoint::forbiddenReceived, this, &DaemonConnection::onForbiddenReceived);
+}
+
+void DaemonConnection::expectDaemonPolicy(const PeerPolicy& policy, const QString& groupName)
+{
+    m_daemonPolicy = policy;
+    m_daemonGroup = groupName;
 }
 
 template <typename Send> void DaemonConnection::sendIfConnected(Send send)
@@ -112,5 +121,13 @@ void DaemonConnection::onDaemonUnavailable(const QString& error)
 void DaemonConnection::onForbiddenReceived()
 {
     setConnected(false);
-    emit applicationError(tr("The local service refused the connection"));
+    // The daemon also refuses a second client; only a user outside its group can do something
+    // about a refusal, and needs to be told what.
+    if (m_daemonPolicy.allows(PeerCredentials::ofThisProcess())) {
+        emit applicationError(tr("The local service refused the connection"));
+    } else {
+        emit applicationError(tr("The local service serves only members of the group \"%1\". Ask an administrator "
+                                 "to add you to it, then log out and log in again.")
+                                  .arg(m_daemonGroup));
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipc/PeerPolicy.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -22,6 +24,10 @@ public:
     DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent);
 
     bool isConnected() const { return m_connected; }
+
+    // Whom the daemon is expected to serve (by default root and the build's daemon group): a
+    // refusal of a process outside it is explained with what the user can do about it.
+    void expectDaemonPolicy(const PeerPolicy& policy, const QString& groupName);
 
     void sendConnect(const OpenVPNConfigurationModel& configuration);
     void sendDisconnect();
@@ -55,6 +61,8 @@ private:
     template <typename Send> void sendIfConnected(Send send);
 
     ClientEndpoint* m_endpoint;
+    QString m_daemonGroup;
+    PeerPolicy m_daemonPolicy;
     bool m_connected = false;
     // The endpoint's VPN notifications pass through only while connected.
     std::vector<QMetaObject::Connection> m_vpnConnections;

@@ -167,7 +167,7 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
             return;
         }
         // Never the credentials.
-        log(QStringLiteral("%1('%2', ...) received").arg(command, configuration->getUid()));
+        log(QStringLiteral("%1('%2', ...) received").arg(command, LoggerManager::peerText(configuration->getUid())));
         emit connectReceived(configuration->getUid(), configuration->getName(), configuration->getConfiguration(),
             configuration->getUsername().value_or(QString()), configuration->getPassword().value_or(QString()));
     } else if (command == ClientEndpoint::commandDisconnect) {
@@ -185,7 +185,7 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
         const QStringList domains = message.value(ClientEndpoint::commandDomainsListKey).toStringList();
         log(QStringLiteral("%1(%2, %3, %4) received")
                 .arg(command, QString::number(daemonProcessID), QString::number(clientProcessID),
-                    domains.join(QLatin1Char(','))));
+                    LoggerManager::peerText(domains.join(QLatin1Char(',')))));
         // The kill switch lets the named process through: it must be the client at the other end
         // of this connection as the kernel saw it, not whatever process the client names.
         const quint64 peerProcessID = m_clientPeer ? static_cast<quint64>(m_clientPeer->pid()) : 0;
@@ -199,7 +199,7 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
         log(QStringLiteral("%1 received").arg(command));
         emit disableVPNKillSwitchReceived();
     } else {
-        log(QStringLiteral("Unknown command %1 received").arg(command));
+        log(QStringLiteral("Unknown command %1 received").arg(LoggerManager::peerText(command)));
         emit unknownReceived(command, message);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 PeerCredentials::PeerCredentials(pid_t pid, uid_t uid, gid_t gid, QList<gid_t> groups)
@@ -53,6 +54,20 @@ std::optional<PeerCredentials> PeerCredentials::ofDescriptor(int descriptor)
     }
 #endif
     return PeerCredentials(credentials.pid, credentials.uid, credentials.gid, groups);
+}
+
+PeerCredentials PeerCredentials::ofThisProcess()
+{
+    QList<gid_t> groups;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> buffer(static_cast<std::size_t>(count));
+        const int read = ::getgroups(count, buffer.data());
+        for (int i = 0; i < read; ++i) {
+            groups.append(buffer[static_cast<std::size_t>(i)]);
+        }
+    }
+    return PeerCredentials(::getpid(), ::geteuid(), ::getegid(), groups);
 }
 
 bool PeerCredentials::isInGroup(gid_t group) const

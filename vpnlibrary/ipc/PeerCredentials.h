@@ -17,6 +17,8 @@ public:
     // The credentials of the peer of a connected socket; nothing if the kernel does not tell.
     static std::optional<PeerCredentials> of(const QLocalSocket& socket);
     static std::optional<PeerCredentials> ofDescriptor(int descriptor);
+    // This process as a peer would see it: effective user and group, supplementary groups.
+    static PeerCredentials ofThisProcess();
 
     pid_t pid() const { return m_pid; }
     uid_t uid() const { return m_uid; }

@@ -66,6 +66,10 @@
         <source>The local service refused the connection</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The local service serves only members of the group &quot;%1&quot;. Ask an administrator to add you to it, then log out and log in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DaemonEndpoint</name>

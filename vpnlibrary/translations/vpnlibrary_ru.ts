@@ -66,6 +66,10 @@
         <source>The local service refused the connection</source>
         <translation>Локальная служба отклонила соединение</translation>
     </message>
+    <message>
+        <source>The local service serves only members of the group &quot;%1&quot;. Ask an administrator to add you to it, then log out and log in again.</source>
+        <translation>Локальная служба обслуживает только участников группы «%1». Попросите администратора добавить вас в неё, затем выйдите из системы и войдите снова.</translation>
+    </message>
 </context>
 <context>
     <name>DaemonEndpoint</name>

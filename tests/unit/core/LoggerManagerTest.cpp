@@ -180,6 +180,16 @@ TEST_F(LoggerManagerTest, ControlCharactersCannotForgeALine)
         QStringLiteral("plain text, 100% \\ kept"));
 }
 
+TEST(LoggerPeerTextTest, CutsLongTextWithACountOfTheRest)
+{
+    EXPECT_EQ(LoggerManager::peerText(QString(200, QLatin1Char('a'))), QString(200, QLatin1Char('a')));
+    EXPECT_EQ(LoggerManager::peerText(QString(300000, QLatin1Char('a'))),
+        QString(200, QLatin1Char('a')) + QStringLiteral("\u2026 (299800 more)"));
+    // Never half of a character outside the basic plane.
+    const QString locks = QString(99, QLatin1Char('a')) + QStringLiteral("\U0001F512\U0001F512");
+    EXPECT_EQ(LoggerManager::peerText(locks, 100), QString(99, QLatin1Char('a')) + QStringLiteral("\u2026 (4 more)"));
+}
+
 TEST_F(LoggerManagerTest, LinkAtTheFilePathIsNeitherFollowedNorReplaced)
 {
     const QString linked = dir(QStringLiteral("linked"));

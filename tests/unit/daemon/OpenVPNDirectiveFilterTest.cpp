@@ -53,9 +53,11 @@ QString block(const QString& tag, const QString& content)
     return QStringLiteral("<%1>\n%2</%1>\n").arg(tag, content);
 }
 
+// The text written for openvpn from what the filter accepted.
 std::optional<QString> filtered(const QString& text, QString* refusal = nullptr)
 {
-    return OpenVPNDirectiveFilter::filter(text, refusal);
+    const std::optional<AcceptedConfiguration> accepted = OpenVPNDirectiveFilter::filter(text, refusal);
+    return accepted ? std::optional<QString>(accepted->text()) : std::nullopt;
 }
 
 } // namespace

@@ -78,7 +78,10 @@ protected:
     }
     std::unique_ptr<DaemonConnection> startClient(uid_t daemonUid = ::geteuid())
     {
-        return std::make_unique<DaemonConnection>(suffix, daemonUid, nullptr);
+        auto connection = std::make_unique<DaemonConnection>(suffix, daemonUid, nullptr);
+        // The same policy as the daemon's default here, so that refusals are those of a served user.
+        connection->expectDaemonPolicy(PeerPolicy({ ::geteuid() }, std::nullopt), QStringLiteral("lumenharbor"));
+        return connection;
     }
     static bool waitConnected(const DaemonConnection& connection)
     {
@@ -480,17 +483,37 @@ TEST_F(DaemonProtocolTest, DaemonOfAnotherUserIsNotTalkedTo)
     EXPECT_EQ(recorder.texts().last(), QStringLiteral("error: ") + cannotConnect);
 }
 
-TEST_F(DaemonProtocolTest, ClientOutsideThePolicyIsForbidden)
+// What a refused user reads depends on whether the client's own user is one the daemon should serve:
+// only a user outside the group is told how to get in.
+struct RefusalCase {
+    const char* name;
+    PeerPolicy expected;
+    QString text;
+};
+
+class RefusalTextTest : public DaemonProtocolTest, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(RefusalTextTest, ClientOutsideThePolicyIsForbidden)
 {
     auto daemon = startDaemon(PeerPolicy({ ::geteuid() + 1 }, std::nullopt));
     QSignalSpy clientConnected(daemon.get(), &DaemonEndpoint::clientConnected);
     auto client = startClient();
+    client->expectDaemonPolicy(GetParam().expected, QStringLiteral("vpn-users"));
     TextRecorder recorder(*client);
     ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.texts().first(), QStringLiteral("error: ") + refusedConnection);
+    EXPECT_EQ(recorder.texts().first(), QStringLiteral("error: ") + GetParam().text);
     EXPECT_EQ(clientConnected.count(), 0);
     EXPECT_FALSE(daemon->hasClient());
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTextTest,
+    ::testing::Values(
+        RefusalCase { "NotAMember", PeerPolicy({ ::geteuid() + 1 }, std::nullopt),
+            QStringLiteral("The local service serves only members of the group \"vpn-users\". Ask an administrator "
+                           "to add you to it, then log out and log in again.") },
+        // A member through its own group is refused for another reason (e.g. a second client).
+        RefusalCase { "MemberOfTheGroup", PeerPolicy({ ::geteuid() + 1 }, ::getegid()), refusedConnection }),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Raw command messages as a client might send them, and the daemon signal they must raise.
 struct RawCommandCase {
@@ -569,6 +592,51 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonRawCommandTest,
         RawCommandCase { "UnknownCommand", { { "command", "VPN_PAUSE" }, { "x", 1 } }, "unknown", {} },
         RawCommandCase { "NoCommandKey", { { "x", 1 } }, "unknown", {} }),
     [](const ::testing::TestParamInfo<RawCommandCase>& info) { return std::string(info.param.name); });
+
+struct LongPeerTextCase {
+    const char* name;
+    QVariantMap command;
+    // The start of the text the log shows.
+    QString logged;
+};
+
+class DaemonLogLineTest : public DaemonProtocolTest, public ::testing::WithParamInterface<LongPeerTextCase> { };
+
+// A client's text is cut in the log: one command cannot add hundreds of kilobytes to root's log.
+TEST_P(DaemonLogLineTest, CutsTheClientsTextAfterTwoHundredCharacters)
+{
+    auto daemon = startDaemon();
+    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
+    ASSERT_TRUE(ready.wait(5000));
+    QSignalSpy logout(daemon.get(), &DaemonEndpoint::logoutReceived);
+    const LogCapture capture;
+
+    client.sendCommand(GetParam().command);
+    client.sendLogout();
+    ASSERT_TRUE(logout.wait(5000));
+    const QString expected
+        = GetParam().logged + QString(199, GetParam().logged.back()) + QStringLiteral("\u2026 (299800 more)");
+    EXPECT_EQ(capture.linesContaining(expected).size(), 1) << capture.text().left(2000).toStdString();
+    for (const QString& line : capture.lines()) {
+        EXPECT_LT(line.size(), 400) << line.left(400).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DaemonLogLineTest,
+    ::testing::Values(LongPeerTextCase { "ConnectUid",
+                          { { "command", "VPN_CONNECT" },
+                              { "configuration",
+                                  QVariantMap { { "uid", QString(300000, QLatin1Char('u')) }, { "name", "n" },
+                                      { "configuration", "c" } } } },
+                          QStringLiteral("VPN_CONNECT('u") },
+        LongPeerTextCase { "KillSwitchHosts",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "clientProcessID", QCoreApplication::applicationPid() },
+                { "domainsList", QStringList { QString(300000, QLatin1Char('d')) } } },
+            QStringLiteral(", d") },
+        LongPeerTextCase {
+            "UnknownCommandName", { { "command", QString(300000, QLatin1Char('X')) } }, QStringLiteral("command X") }),
+    [](const ::testing::TestParamInfo<LongPeerTextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
 {

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Runs, as root, a demo OpenVPN server in a network namespace of its own and, when asked, the daemon
+# with its OpenVPN engine, for tools/run-client.sh and the tests. Everything stays until standard
+# input closes (or a signal comes); then everything it made goes: processes, the namespace, the
+# veth pair, the kill-switch table of its daemon and its temporary files.
+#
+#   demo-vpn.sh --accounts DATABASE [--daemon PROGRAM [--client-group GROUP]]
+#
+# The machine gets one veth pair with a private /30 (198.18.77.1 here, 198.18.77.2 in the
+# namespace; 198.18.0.0/15 is set aside for test networks) and, once a client connects, the tunnel
+# with the route to the demo's tunnel subnet (198.18.78.0/24) only: the server pushes no default
+# route and no DNS, so the machine's own traffic never goes through it.
+#
+# It prints "demo server: JSON" (address, port, proto, ca, tunnel_address: what the stand-in's
+# --demo-server takes), "daemon: started" or "daemon: not started (REASON)", then "ready".
+# OpenVPN checks each client's credentials against the stand-in's DATABASE (its accounts' own
+# OpenVPN credentials).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+accounts='' daemon_program='' client_group=''
+while [ $# -gt 0 ]; do
+    case $1 in
+    --accounts) accounts=$2; shift 2 ;;
+    --daemon) daemon_program=$2; shift 2 ;;
+    --client-group) client_group=$2; shift 2 ;;
+    *) echo "demo-vpn: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[ -n "$accounts" ] || { echo "demo-vpn: --accounts is required" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "demo-vpn: needs root" >&2; exit 1; }
+for program in ip openvpn openssl nft; do
+    command -v "$program" >/dev/null || { echo "demo-vpn: $program is not installed" >&2; exit 1; }
+done
+
+host_address=198.18.77.1
+server_address=198.18.77.2
+tunnel_network=198.18.78.0
+tunnel_address=198.18.78.1
+port=1194
+namespace=lumenharbor-demo-$$
+host_veth=lhdemo$$
+server_veth=lhdemo$$s
+dir=$(mktemp -d /tmp/lumenharbor-demo.XXXXXX)
+server_pid='' daemon_pid='' namespace_made=0
+
+cleanup() {
+    set +e
+    # A signal during the clean-up must not cut it short.
+    trap '' INT TERM HUP
+    if [ -n "$daemon_pid" ]; then
+        kill -TERM "$daemon_pid" 2>/dev/null
+        wait "$daemon_pid" 2>/dev/null
+        # A daemon may keep its kill switch across a stop on purpose; this one is gone for good.
+        nft delete table inet lumenharbor_killswitch 2>/dev/null
+    fi
+    if [ -n "$server_pid" ]; then
+        kill -TERM "$server_pid" 2>/dev/null
+        wait "$server_pid" 2>/dev/null
+    fi
+    # Deleting the namespace deletes the veth pair with it.
+    [ "$namespace_made" = 1 ] && ip netns delete "$namespace"
+    ip link delete "$host_veth" 2>/dev/null
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+ip netns add "$namespace"
+namespace_made=1
+ip link add "$host_veth" type veth peer name "$server_veth" netns "$namespace"
+ip addr add "$host_address/30" dev "$host_veth"
+ip link set "$host_veth" up
+ip -n "$namespace" addr add "$server_address/30" dev "$server_veth"
+ip -n "$namespace" link set "$server_veth" up
+ip -n "$namespace" link set lo up
+
+# A throwaway CA and the server's certificate, made for this run only.
+key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+printf 'extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyAgreement\n' >"$dir/server.ext"
+openssl req -x509 "${key[@]}" -keyout "$dir/ca.key" -out "$dir/ca.crt" -days 2 \
+    -subj "/CN=Lumenharbor demo CA" 2>/dev/null
+openssl req "${key[@]}" -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=demo-server" 2>/dev/null
+openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key" -CAcreateserial \
+    -out "$dir/server.crt" -days 2 -extfile "$dir/server.ext" 2>/dev/null
+
+# Credentials come in a file that openvpn writes and removes; the check reads the stand-in's accounts.
+printf '#!/bin/sh\nexec /usr/bin/python3 %q %q "$1"\n' "$root/tools/standin_service/openvpn_verify.py" \
+    "$(realpath -m "$accounts")" >"$dir/verify.sh"
+chmod 0700 "$dir/verify.sh"
+mkdir -m 0700 "$dir/server-tmp"
+cat >"$dir/server.conf" <<CONF
+dev tun
+proto udp
+local $server_address
+port $port
+server $tunnel_network 255.255.255.0
+topology subnet
+ca $dir/ca.crt
+cert $dir/server.crt
+key $dir/server.key
+dh none
+verify-client-cert none
+username-as-common-name
+script-security 2
+auth-user-pass-verify $dir/verify.sh via-file
+tmp-dir $dir/server-tmp
+data-ciphers AES-256-GCM:AES-128-GCM
+keepalive 10 60
+verb 3
+CONF
+ip netns exec "$namespace" openvpn --config "$dir/server.conf" >"$dir/server.log" 2>&1 &
+server_pid=$!
+
+# Waits until FILE has a line with TEXT (or PID ended, or SECONDS passed).
+wait_for() {
+    local file=$1 text=$2 pid=$3 seconds=$4
+    local deadline=$((SECONDS + seconds))
+    until grep -qF -- "$text" "$file" 2>/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+if ! wait_for "$dir/server.log" "Initialization Sequence Completed" "$server_pid" 20; then
+    cat "$dir/server.log" >&2
+    echo "demo-vpn: the demo OpenVPN server did not start" >&2
+    exit 1
+fi
+/usr/bin/python3 - "$server_address" "$port" "$dir/ca.crt" "$tunnel_address" <<'PY'
+import json, sys
+address, port, ca, tunnel = sys.argv[1:]
+with open(ca, encoding="ascii") as f:
+    pem = f.read()
+print("demo server: " + json.dumps({"address": address, "port": int(port), "proto": "udp", "ca": pem,
+                                    "tunnel_address": tunnel}), flush=True)
+PY
+
+if [ -n "$daemon_program" ]; then
+    arguments=(--run-directory "$dir/run")
+    [ -z "$client_group" ] || arguments+=(--client-group "$client_group")
+    mkdir -m 0700 "$dir/run"
+    "$daemon_program" "${arguments[@]}" >"$dir/daemon.log" 2>&1 &
+    daemon_pid=$!
+    if wait_for "$dir/daemon.log" "Started with the OpenVPN engine" "$daemon_pid" 20; then
+        echo "daemon: started"
+    else
+        wait "$daemon_pid" 2>/dev/null || true
+        daemon_pid=''
+        echo "daemon: not started ($(tail -n 1 "$dir/daemon.log"))"
+    fi
+fi
+echo ready
+
+# Until whoever started this closes its end.
+while read -r _; do :; done
