@@ -2,7 +2,8 @@
 // with its OpenVPN engine, next to the bare openvpn program with the same configuration reaching
 // "Initialization Sequence Completed". The difference is what the daemon adds (the goal: at most
 // 30 ms). Needs root; reports nothing otherwise.
-#include "TestPaths.h"
+#include "ChildProcess.h"
+#include "TunnelBench.h"
 #include "TunnelLab.h"
 
 #include "core/Crypto.h"
@@ -10,8 +11,6 @@
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -19,52 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 TunnelLab* lab = nullptr;
-
-bool waitForOutput(QProcess& process, QByteArray& output, const QByteArray& text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!output.contains(text)) {
-        if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
-            return false;
-        }
-        process.waitForReadyRead(5);
-        output += process.readAll();
-    }
-    return true;
-}
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() != QProcess::NotRunning) {
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-}
-
-// One connect of the bare program: start to "Initialization Sequence Completed", in seconds; a
-// negative value when it did not connect.
-double rawConnect(const QString& configuration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<QProcess> openvpn
-        = lab->startInClient(QStringLiteral("/usr/sbin/openvpn"), { QStringLiteral("--config"), configuration });
-    QByteArray output;
-    const bool connected = waitForOutput(*openvpn, output, "Initialization Sequence Completed", 20000);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    stopProcess(*openvpn);
-    return connected ? seconds : -1;
-}
 
 // One connect through the daemon: VPN_CONNECT sent to VPN_CONNECTED received, in seconds.
 double daemonConnect(DaemonConnection& connection, const OpenVPNConfigurationModel& configuration)
@@ -87,32 +46,17 @@ double daemonConnect(DaemonConnection& connection, const OpenVPNConfigurationMod
 // is the daemon's; the counters give both means and the difference.
 void BM_ConnectTime(benchmark::State& state)
 {
-    // The bare program reads the credentials from a file in the lab's root-only directory.
-    const QDir dir(lab->directory());
-    QFile credentials(dir.filePath(QStringLiteral("bench-credentials")));
-    credentials.open(QIODevice::WriteOnly);
-    credentials.write((TunnelLab::username + QLatin1Char('\n') + TunnelLab::password + QLatin1Char('\n')).toUtf8());
-    credentials.close();
-    QFile rawConfiguration(dir.filePath(QStringLiteral("bench-client.conf")));
-    rawConfiguration.open(QIODevice::WriteOnly);
-    rawConfiguration.write(
-        (lab->clientConfiguration() + QStringLiteral("auth-user-pass %1\n").arg(credentials.fileName())).toUtf8());
-    rawConfiguration.close();
-
+    const QString bareConfiguration = TunnelBench::writeBareConfiguration(*lab);
     const QString suffix = QStringLiteral(".bench-%1").arg(QCoreApplication::applicationPid());
-    std::unique_ptr<QProcess> daemon = lab->startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
-        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--run-directory"),
-            dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--state-directory"),
-            dir.filePath(QStringLiteral("bench-state")), QStringLiteral("--resolv-conf"), lab->clientResolverFile() });
-    QByteArray output;
-    if (!waitForOutput(*daemon, output, "Started with the OpenVPN engine", 15000)) {
+    std::unique_ptr<QProcess> daemon = TunnelBench::startDaemon(*lab, suffix);
+    if (!daemon) {
         state.SkipWithError("lumenharbord did not start");
         return;
     }
     DaemonConnection connection(suffix, 0, nullptr);
     if (!QTest::qWaitFor([&connection] { return connection.isConnected(); }, 15000)) {
         state.SkipWithError("lumenharbord did not serve the client");
-        stopProcess(*daemon);
+        ChildProcess::stop(*daemon);
         return;
     }
     const auto configuration = OpenVPNConfigurationModel::create(QStringLiteral("bench"), QStringLiteral("Bench"),
@@ -121,7 +65,7 @@ void BM_ConnectTime(benchmark::State& state)
     double rawTotal = 0;
     double daemonTotal = 0;
     for (auto _ : state) {
-        const double raw = rawConnect(rawConfiguration.fileName());
+        const double raw = TunnelBench::bareConnect(*lab, bareConfiguration);
         const double throughDaemon = daemonConnect(connection, *configuration);
         if (raw < 0 || throughDaemon < 0) {
             state.SkipWithError(raw < 0 ? "openvpn did not connect" : "the daemon did not connect");
@@ -137,8 +81,7 @@ void BM_ConnectTime(benchmark::State& state)
         state.counters["daemon_ms"] = daemonTotal * 1000 / runs;
         state.counters["added_ms"] = (daemonTotal - rawTotal) * 1000 / runs;
     }
-    stopProcess(*daemon);
-    QFile::remove(credentials.fileName());
+    ChildProcess::stop(*daemon);
 }
 
 BENCHMARK(BM_ConnectTime)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

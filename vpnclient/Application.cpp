@@ -27,6 +27,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QTranslator>
 
 #include <csignal>
@@ -83,6 +84,7 @@ void Application::installTranslator(const QLocale& locale, const QString& name)
 void Application::createModules()
 {
     auto* network = new NetworkManager(this);
+    connect(this, &Application::interfaceShown, network, &NetworkManager::setUpTransport);
     auto* settings = new SettingsManager(this);
     auto* events = new EventsListModel(this);
 
@@ -104,6 +106,26 @@ void Application::createModules()
     m_modulesList->registerModule("ModulePlatformLinks", new PlatformLinksModule(network, settings, this));
 
     m_commandHandler = new InstanceCommandHandler(client, settings, configurations, this);
+}
+
+void Application::watchFirstFrame(QObject* rootObject)
+{
+    auto* window = qobject_cast<QQuickWindow*>(rootObject);
+    if (!window) {
+        return;
+    }
+    // Frames are swapped on the render thread with the threaded render loop.
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, window] {
+            if (m_interfaceShown) {
+                return;
+            }
+            m_interfaceShown = true;
+            disconnect(window, &QQuickWindow::frameSwapped, this, nullptr);
+            emit interfaceShown();
+        },
+        Qt::QueuedConnection);
 }
 
 void Application::quitOnTerminationSignals()
@@ -139,6 +161,7 @@ int Application::run(const QUrl& rootView)
         connect(window->controller(), &ApplicationController::requestReceived, m_commandHandler,
             &InstanceCommandHandler::handle);
     }
+    watchFirstFrame(engine.rootObjects().constFirst());
     m_modulesList->onApplicationStarted();
     const int result = exec();
     m_modulesList->onApplicationFinished();

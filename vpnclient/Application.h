@@ -29,6 +29,12 @@ public:
 
     ModulesList* modulesList() const { return m_modulesList; }
 
+signals:
+    // The root window has drawn its first frame: work that the first screen does not need starts
+    // now. Not emitted while the window stays hidden (a start in the tray).
+    void interfaceShown();
+
+public:
     // Loads the catalogue of `name` for `locale` from the resources, falling back to ":/<name>.qm".
     static bool loadCatalogue(QTranslator& translator, const QLocale& locale, const QString& name);
 
@@ -36,7 +42,9 @@ private:
     void installTranslator(const QLocale& locale, const QString& name);
     void createModules();
     void quitOnTerminationSignals();
+    void watchFirstFrame(QObject* rootObject);
 
     ModulesList* m_modulesList = nullptr;
     InstanceCommandHandler* m_commandHandler = nullptr;
+    bool m_interfaceShown = false;
 };

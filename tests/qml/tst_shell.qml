@@ -237,6 +237,34 @@ TestCase {
         tryCompare(dialog, "visible", false);
     }
 
+    // The rating overlay and the alert buttons are made when first asked for, not with the first screen.
+    function test_overlaysAreMadeWhenFirstNeeded() {
+        const dialog = findChild(shell, "alertDialog");
+        compare(findChild(shell, "rating"), null);
+        compare(findChild(dialog, "alertButtons"), null);
+
+        const answered = [];
+        shell.presenter.showAlert("Update", "A new version", ["LATER", "UPDATE"],
+            [() => answered.push("later"), () => answered.push("update")], false, "close");
+        const buttons = findChild(dialog, "alertButtons");
+        verify(buttons !== null);
+        tryCompare(dialog, "opacity", 1);
+        const shown = Array.from(buttons.children).filter(child => child.visible && child.text !== undefined);
+        compare(shown.map(button => button.text), ["LATER", "UPDATE"]);
+        verify(shown[0].activeFocus, "the first button has the focus");
+        mouseClick(shown[1]);
+        compare(answered, ["update"]);
+        compare(shell.viewState.alert, null);
+
+        ModuleAlerts.showVPNRatingAlert();
+        const rating = findChild(shell, "rating");
+        verify(rating !== null);
+        verify(rating.visible);
+        verify(rating.presenter.view === rating, "the overlay's presenter is active");
+        rating.presenter.close();
+        compare(rating.visible, false);
+    }
+
     function test_ratingOverlayResetsWhenShown() {
         ModuleAlerts.showVPNRatingAlert();
         compare(shell.viewState.showVPNRating, true);

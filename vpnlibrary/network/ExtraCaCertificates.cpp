@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSslConfiguration>
 
 #include <unistd.h>
@@ -11,6 +12,20 @@
 namespace {
 
 const QString logTag = QStringLiteral("NETWORK");
+
+// Each certificate once, in the order given.
+QList<QSslCertificate> withoutDuplicates(const QList<QSslCertificate>& certificates)
+{
+    QList<QSslCertificate> unique;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate& certificate : certificates) {
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            unique.append(certificate);
+        }
+    }
+    return unique;
+}
 
 void log(const QString& message)
 {
@@ -93,7 +108,9 @@ void ExtraCaCertificates::addToDefaultConfiguration(const QList<QSslCertificate>
     // that off, so the system CAs are put in explicitly to keep them trusted.
     QList<QSslCertificate> trusted = configuration.caCertificates();
     if (trusted.isEmpty()) {
-        trusted = QSslConfiguration::systemCaCertificates();
+        // Qt reads Debian's certificate directory and its bundle alike, which lists each CA twice;
+        // every TLS context copies the whole list.
+        trusted = withoutDuplicates(QSslConfiguration::systemCaCertificates());
     }
     for (const QSslCertificate& certificate : certificates) {
         if (!trusted.contains(certificate)) {

@@ -7,8 +7,8 @@
 #include <optional>
 
 // Extra trust anchors for development and tests: the PEM file named by LUMENHARBOR_CA_CERTS (for
-// example the stand-in service's CA) is added to the default TLS configuration at start. It only
-// ever adds trust; the platform's certificates stay trusted and verification stays on.
+// example the stand-in service's CA) is added to the default TLS configuration before the first
+// request. It only ever adds trust; the platform's certificates stay trusted and verification stays on.
 class ExtraCaCertificates {
 public:
     static constexpr const char* environmentVariable = "LUMENHARBOR_CA_CERTS";

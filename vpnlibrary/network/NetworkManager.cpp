@@ -33,12 +33,24 @@ QUrlQuery formQuery(const NetworkManager::StringMap& params)
 
 NetworkManager::NetworkManager(QObject* parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
 {
-    // Extra trust anchors for development and tests are read once per process, before the first
-    // request copies the default TLS configuration.
-    static std::once_flag caCertificatesLoaded;
-    std::call_once(caCertificatesLoaded, [] { ExtraCaCertificates::addFromEnvironment(); });
+}
+
+void NetworkManager::setUpTransport()
+{
+    accessManager();
+}
+
+QNetworkAccessManager* NetworkManager::accessManager()
+{
+    if (!m_manager) {
+        // Extra trust anchors for development and tests are read once per process, before the first
+        // request copies the default TLS configuration.
+        static std::once_flag caCertificatesLoaded;
+        std::call_once(caCertificatesLoaded, [] { ExtraCaCertificates::addFromEnvironment(); });
+        m_manager = new QNetworkAccessManager(this);
+    }
+    return m_manager;
 }
 
 NetworkOperation* NetworkManager::post(const QUrl& url, const StringMap& headers, const StringMap& params)
@@ -93,9 +105,10 @@ NetworkOperation* NetworkManager::operation(
         return new NetworkOperation(answer->status, answer->data, nullptr);
     }
 
+    QNetworkAccessManager* manager = accessManager();
     Prepared prepared = prepare(isPost, url, headers, params);
     auto request = std::make_unique<QNetworkRequest>(prepared.request);
-    QNetworkReply* reply = isPost ? m_manager->post(*request, prepared.body) : m_manager->get(*request);
+    QNetworkReply* reply = isPost ? manager->post(*request, prepared.body) : manager->get(*request);
     // The operation owns the request; the caller owns the operation.
     return new NetworkOperation(request.release(), reply, nullptr);
 }

@@ -19,7 +19,14 @@ class NetworkManager : public QObject {
 public:
     using StringMap = QMap<QString, QString>;
 
+    // Cheap: the access manager and the trust anchors are set up at the first request, or earlier
+    // with setUpTransport().
     explicit NetworkManager(QObject* parent = nullptr);
+
+    // Sets up now what the first request would: the access manager (Qt loads its network plugins
+    // then) and, once per process, the extra trust anchors. The application calls it once its
+    // window shows, so that neither delays the first screen nor the first request.
+    void setUpTransport();
 
     // The caller owns the returned operation and must connect to it before returning to the event
     // loop. With the test double enabled, a request that no mock answers throws std::runtime_error.
@@ -40,5 +47,7 @@ public:
 private:
     NetworkOperation* operation(bool isPost, const QUrl& url, const StringMap& headers, const StringMap& params);
 
-    QNetworkAccessManager* m_manager;
+    QNetworkAccessManager* accessManager();
+
+    QNetworkAccessManager* m_manager = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "StandinProcess.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -66,7 +67,9 @@ TEST(TlsTrustTest, UnknownCaIsRefusedUntilAddedAsExtraTrust)
     EXPECT_FALSE(refused.cancelled);
     EXPECT_FALSE(refused.error.isEmpty());
 
-    const int systemCount = static_cast<int>(QSslConfiguration::systemCaCertificates().size());
+    // The system store counts each CA once, however many files list it.
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    const int systemCount = static_cast<int>(QSet<QSslCertificate>(system.cbegin(), system.cend()).size());
     EXPECT_EQ(ExtraCaCertificates::addFromFile(standin.caFile()), 1);
     const QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     EXPECT_EQ(configuration.caCertificates().size(), systemCount + 1);

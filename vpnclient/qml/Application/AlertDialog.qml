@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import "../Widgets"
 import "../Widgets/Theme.js" as Theme
 
 // The dialog of the alert queue: title, message and up to three buttons laid out from the right.
@@ -16,6 +15,7 @@ FocusScope {
     onAlertChanged: {
         if (alert) {
             shown = alert;
+            buttonRow.active = true;
             forceActiveFocus();
         }
     }
@@ -74,20 +74,17 @@ FocusScope {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Flow {
+            // The buttons are made with the first alert, so that a start without one needs none of
+            // Qt Quick Controls.
+            Loader {
+                id: buttonRow
                 width: parent.width
-                // Mirrored with the layout, so the first button stays on the trailing side.
-                layoutDirection: Qt.RightToLeft
-                spacing: Theme.spacingS
-                Repeater {
-                    model: 3
-                    WhiteBorderlessButton {
-                        visible: index < dialog.shown.buttons.length
-                        text: visible ? dialog.shown.buttons[index] : ""
-                        textColor: Theme.darkBlue
-                        focus: index === 0
-                        onActivated: dialog.answered(index)
-                    }
+                focus: true
+                active: false
+                source: "qrc:/qml/Application/AlertButtons.qml"
+                onLoaded: {
+                    item.buttons = Qt.binding(() => dialog.shown.buttons);
+                    item.answered.connect(dialog.answered);
                 }
             }
         }

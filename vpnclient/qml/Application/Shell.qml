@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import "../Widgets/Theme.js" as Theme
 import "../Titlebar" as Titlebar
-import "../VPNRating" as VPNRating
 import "../API/Modules.mjs" as API
 import "../Localization.js" as Localization
 import "Presenter.mjs" as P
@@ -30,7 +29,6 @@ Item {
         modules = API.createModules(natives, Localization.table());
         presenter = new P.ApplicationPresenter(modules);
         titlebar.presenter.activate(titlebar, presenter);
-        rating.presenter.activate(rating, presenter);
         presenter.activate(shell);
     }
 
@@ -40,7 +38,9 @@ Item {
             current.presenter.deactivate();
         }
         titlebar.presenter.deactivate();
-        rating.presenter.deactivate();
+        if (rating.item) {
+            rating.item.presenter.deactivate();
+        }
         presenter.deactivate();
         API.releaseModules(modules);
     }
@@ -48,7 +48,8 @@ Item {
     function updateState(oldState, newState) {
         viewState = newState;
         if (newState.showVPNRating && !(oldState && oldState.showVPNRating)) {
-            rating.open();
+            rating.active = true;
+            rating.item.open();
         }
     }
 
@@ -190,11 +191,18 @@ Item {
         z: 5
         onAnswered: shell.presenter.hideAlert(index)
     }
-    VPNRating.View {
+    // The rating overlay is made the first time it is asked for; most runs never show it.
+    Loader {
         id: rating
-        objectName: "rating"
         anchors.fill: parent
         visible: shell.viewState.showVPNRating
         z: 6
+        active: false
+        source: "qrc:/qml/VPNRating/View.qml"
+        onLoaded: {
+            item.objectName = "rating";
+            item.visible = Qt.binding(() => shell.viewState.showVPNRating);
+            item.presenter.activate(item, shell.presenter);
+        }
     }
 }

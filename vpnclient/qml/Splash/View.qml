@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
 import "../Widgets/Theme.js" as Theme
 import "Presenter.mjs" as P
 
@@ -45,12 +44,13 @@ Item {
         Accessible.role: Accessible.Graphic
         Accessible.name: qsTr("Lumenharbor")
     }
-    BusyIndicator {
+    // Made when the first request starts (a second into the splash), so that the first frame needs
+    // none of Qt Quick Controls.
+    Loader {
         anchors.top: logo.bottom
         anchors.topMargin: Theme.spacingXL
         anchors.horizontalCenter: parent.horizontalCenter
-        running: view.viewState.loading
-        visible: running
-        Accessible.name: qsTr("Loading")
+        active: view.viewState.loading
+        source: "qrc:/qml/Widgets/LoadingIndicator.qml"
     }
 }

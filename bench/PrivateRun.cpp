@@ -1,0 +1,54 @@
+#include "PrivateRun.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace PrivateRun {
+
+namespace {
+
+const char* const marker = "LUMENHARBOR_BENCH_PRIVATE";
+
+} // namespace
+
+bool isPrivate()
+{
+    return qgetenv(marker) == "1";
+}
+
+int relaunch(int argc, char** argv, const QStringList& wrapper)
+{
+    const QByteArray script = "mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -t tmpfs -o mode=0755 tmpfs /var/log"
+                              " && exec \"$@\"";
+    std::vector<QByteArray> arguments { "unshare" };
+    if (::geteuid() != 0) {
+        arguments.insert(arguments.end(), { "--user", "--map-root-user" });
+    }
+    arguments.insert(
+        arguments.end(), { "--mount", "--ipc", "--propagation", "private", "--", "/bin/sh", "-c", script, "sh" });
+    for (const QString& word : wrapper) {
+        arguments.push_back(QFile::encodeName(word));
+    }
+    arguments.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()));
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    std::vector<char*> pointers;
+    for (QByteArray& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    ::setenv(marker, "1", 1);
+    ::execvp("unshare", pointers.data());
+    std::fprintf(stderr, "%s: cannot run unshare: %s\n", argv[0], std::strerror(errno));
+    return 1;
+}
+
+} // namespace PrivateRun
