@@ -1,10 +1,10 @@
 #include "KillSwitchRecord.h"
 
+#include "IPAddress.h"
 #include "PrivateDirectory.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,9 +78,9 @@ std::optional<QStringList> KillSwitchRecord::load(QString* problem) const
     QStringList addresses;
     for (const QJsonValue& value : object.value(apiAddressesKey).toArray()) {
         // Written by this daemon, read back as addresses only: nothing else reaches the rules.
-        const QHostAddress address(value.toString());
-        if (!address.isNull() && address.scopeId().isEmpty() && !addresses.contains(address.toString())) {
-            addresses << address.toString();
+        const std::optional<IPAddress> address = IPAddress::parse(value.toString());
+        if (address && !addresses.contains(address->text())) {
+            addresses << address->text();
         }
     }
     return addresses;
