@@ -3,6 +3,7 @@
 #include "KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
+#include "TestPaths.h"
 #include "TunnelLab.h"
 
 #include <QDeadlineTimer>
