@@ -4,10 +4,12 @@
 #include "BaseRootWindow.h"
 #include "ClientImpl.h"
 #include "ModulesList.h"
+#include "QmlConsoleLog.h"
 #include "RootWindow.h"
 #include "core/LoggerManager.h"
 #include "core/SettingsManager.h"
 #include "core/UnixSignalWatcher.h"
+#include "ipc/NameSuffix.h"
 #include "models/EventsListModel.h"
 #include "modules/AccountModule.h"
 #include "modules/AlertsModule.h"
@@ -81,7 +83,7 @@ void Application::createModules()
     auto* settings = new SettingsManager(this);
     auto* events = new EventsListModel(this);
 
-    auto* client = new ClientImpl(QString(), network, settings, events, this);
+    auto* client = new ClientImpl(NameSuffix::fromEnvironment(), network, settings, events, this);
 
     m_modulesList = new ModulesList(settings, client, this);
     m_modulesList->registerModule("ModuleFeatures", new FeaturesModule(network, settings, this));
@@ -123,6 +125,7 @@ int Application::run(const QUrl& rootView)
             engine.rootContext()->setContextProperty(QString::fromLatin1(name), module);
         });
     qmlRegisterType<RootWindow>(qmlModuleUri, 1, 0, "RootWindow");
+    QmlConsoleLog::install();
     engine.load(rootView);
     if (engine.rootObjects().isEmpty()) {
         return -1;

@@ -19,11 +19,10 @@ public:
     QString openvpnProgram = QStringLiteral("/usr/sbin/openvpn");
     QString runDirectory = QStringLiteral("/run/lumenharbord");
     QString resolverFile;
+    // When set, the only directory the daemon's log files go to, instead of the standard ones.
+    QString logDirectory;
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.
     static std::optional<DaemonOptions> parse(const QStringList& arguments, int& exitCode);
-
-    // Letters, digits, '.', '_' and '-' only: the suffix becomes part of a path under /tmp.
-    static bool isValidNameSuffix(const QString& suffix);
 };

@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
+#include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
@@ -37,13 +38,21 @@ public:
         m_runDirectory = runDirectory.isEmpty()
             ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
             : runDirectory;
+        const QString logDirectory = QDir(lab.directory()).filePath(QStringLiteral("daemon-log%1").arg(counter));
+        QDir().mkdir(logDirectory);
         m_process = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
             QStringList { QStringLiteral("--name-suffix"), m_nameSuffix, QStringLiteral("--run-directory"),
-                m_runDirectory, QStringLiteral("--resolv-conf"), lab.clientResolverFile() }
+                m_runDirectory, QStringLiteral("--resolv-conf"), lab.clientResolverFile(),
+                QStringLiteral("--log-directory"), logDirectory }
                 + extraArguments);
     }
 
-    ~LabDaemon() { stop(); }
+    ~LabDaemon()
+    {
+        stop();
+        // A daemon that was killed had no chance to remove its socket.
+        QFile::remove(ClientEndpoint::socketName(m_nameSuffix));
+    }
 
     bool waitForStart() { return waitForOutput("Started with the OpenVPN engine"); }
     QString describe() const
