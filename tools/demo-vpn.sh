@@ -4,7 +4,9 @@
 # input closes (or a signal comes); then everything it made goes: processes, the namespace, the
 # veth pair, the kill-switch table of its daemon and its temporary files.
 #
-#   demo-vpn.sh --accounts DATABASE [--daemon PROGRAM [--client-group GROUP]]
+#   demo-vpn.sh --accounts DATABASE [--daemon PROGRAM [--client-group GROUP]] [-- DAEMON OPTIONS...]
+#
+# Options after -- go to the daemon as they are (the tests give it names and directories of its own).
 #
 # The machine gets one veth pair with a private /30 (198.18.77.1 here, 198.18.77.2 in the
 # namespace; 198.18.0.0/15 is set aside for test networks) and, once a client connects, the tunnel
@@ -19,11 +21,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 accounts='' daemon_program='' client_group=''
+daemon_options=()
 while [ $# -gt 0 ]; do
     case $1 in
     --accounts) accounts=$2; shift 2 ;;
     --daemon) daemon_program=$2; shift 2 ;;
     --client-group) client_group=$2; shift 2 ;;
+    --) shift; daemon_options=("$@"); break ;;
     *) echo "demo-vpn: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -142,6 +146,7 @@ PY
 if [ -n "$daemon_program" ]; then
     arguments=(--run-directory "$dir/run")
     [ -z "$client_group" ] || arguments+=(--client-group "$client_group")
+    arguments+=(${daemon_options[@]+"${daemon_options[@]}"})
     mkdir -m 0700 "$dir/run"
     "$daemon_program" "${arguments[@]}" >"$dir/daemon.log" 2>&1 &
     daemon_pid=$!

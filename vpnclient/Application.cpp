@@ -5,11 +5,13 @@
 #include "ClientImpl.h"
 #include "InstanceCommandHandler.h"
 #include "ModulesList.h"
+#include "QmlConsoleLog.h"
 #include "RootWindow.h"
 #include "core/LoggerManager.h"
 #include "core/SettingsManager.h"
 #include "core/UnixSignalWatcher.h"
 #include "ipc/ApplicationController.h"
+#include "ipc/NameSuffix.h"
 #include "models/EventsListModel.h"
 #include "modules/AccountModule.h"
 #include "modules/AlertsModule.h"
@@ -88,7 +90,7 @@ void Application::createModules()
     auto* settings = new SettingsManager(this);
     auto* events = new EventsListModel(this);
 
-    auto* client = new ClientImpl(QString(), network, settings, events, this);
+    auto* client = new ClientImpl(NameSuffix::fromEnvironment(), network, settings, events, this);
 
     m_modulesList = new ModulesList(settings, client, this);
     m_modulesList->registerModule("ModuleFeatures", new FeaturesModule(network, settings, this));
@@ -152,6 +154,7 @@ int Application::run(const QUrl& rootView)
             engine.rootContext()->setContextProperty(QString::fromLatin1(name), module);
         });
     qmlRegisterType<RootWindow>(qmlModuleUri, 1, 0, "RootWindow");
+    QmlConsoleLog::install();
     engine.load(rootView);
     if (engine.rootObjects().isEmpty()) {
         return -1;

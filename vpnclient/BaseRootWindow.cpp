@@ -1,6 +1,7 @@
 #include "BaseRootWindow.h"
 
 #include "ipc/ApplicationController.h"
+#include "ipc/NameSuffix.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -12,14 +13,14 @@ bool BaseRootWindow::s_startMinimized = false;
 
 BaseRootWindow::BaseRootWindow(QWindow* parent)
     : QQuickWindow(parent)
-    , m_controller(new ApplicationController(QString(), this))
+    , m_controller(new ApplicationController(NameSuffix::fromEnvironment(), this))
 {
     setIcon(QIcon(QStringLiteral(":/common-icon.png")));
     connect(m_controller, &ApplicationController::showWindowReceived, this, &BaseRootWindow::forceActivateWindow);
     connect(m_controller, &ApplicationController::systemTrayIconAvailableReceived, this, &BaseRootWindow::showTrayIcon);
     connect(m_controller, &ApplicationController::systemTrayIconUnavailableReceived, this,
         &BaseRootWindow::waitAndTestTrayIcon);
-    QTimer::singleShot(firstTrayProbeDelay, this, &BaseRootWindow::testTrayIcon);
+    probeTrayIconLater(firstTrayProbeDelay, QStringLiteral("firstTrayProbeTimer"));
 }
 
 void BaseRootWindow::setStartMinimized()
@@ -108,10 +109,15 @@ void BaseRootWindow::testTrayIcon()
 
 void BaseRootWindow::waitAndTestTrayIcon()
 {
+    probeTrayIconLater(trayProbeRetryDelay, QStringLiteral("trayProbeTimer"));
+}
+
+void BaseRootWindow::probeTrayIconLater(int delayMs, const QString& timerName)
+{
     auto* timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("trayProbeTimer"));
+    timer->setObjectName(timerName);
     timer->setSingleShot(true);
-    timer->setInterval(trayProbeRetryDelay);
+    timer->setInterval(delayMs);
     connect(timer, &QTimer::timeout, this, &BaseRootWindow::testTrayIcon);
     connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
     timer->start();

@@ -59,6 +59,9 @@ private slots:
     void waitAndTestTrayIcon();
 
 private:
+    // One probe after the delay, by a single-shot timer child of that name.
+    void probeTrayIconLater(int delayMs, const QString& timerName);
+
     static bool s_startMinimized;
 
     int m_fixedWidth = 0;

@@ -76,7 +76,7 @@ void ClientImpl::buildChain(DaemonConnection* daemonConnection)
     connect(m_topLayer, &BaseVPNLayer::vpnMessage, this, &ClientImpl::onVPNMessage);
     connect(m_topLayer, &BaseVPNLayer::vpnError, this, &ClientImpl::onVPNError);
     connect(m_topLayer, &BaseVPNLayer::vpnStatistics, this, &ClientImpl::onVPNStatistics);
-    connect(m_topLayer, &BaseVPNLayer::abortConnection, this, &ClientImpl::disconnectFromVPN);
+    connect(m_topLayer, &BaseVPNLayer::abortConnection, this, &ClientImpl::onAbortConnection);
 }
 
 ClientImpl::Status ClientImpl::getStatus() const
@@ -163,6 +163,16 @@ void ClientImpl::onStatusChanged()
         emit vpnDisconnected(getConfigurationName());
     }
     m_statisticsMark = status == Connected ? QDateTime::currentDateTimeUtc() : QDateTime();
+}
+
+void ClientImpl::onAbortConnection()
+{
+    // The error that comes with an abort has usually taken the connection down already; a second
+    // disconnect would reach the daemon again and rewrite the settings record once more.
+    const Status status = getStatus();
+    if (status == Connected || status == Connecting) {
+        disconnectFromVPN();
+    }
 }
 
 void ClientImpl::onApplicationState(const QString& state)

@@ -79,6 +79,7 @@ signals:
 
 private slots:
     void onStatusChanged();
+    void onAbortConnection();
     void onApplicationState(const QString& state);
     void onApplicationError(const QString& error);
     void onVPNMessage(const QString& message);

@@ -7,6 +7,7 @@
 #include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
 #include "models/ProviderModel.h"
+#include "ipc/NameSuffix.h"
 
 #include <QGuiApplication>
 #include <QSslSocket>
@@ -34,9 +35,9 @@ int probeSystemTray(int argc, char** argv)
     QGuiApplication probe(argc, argv);
     // A probe process has nobody to tell if the running instance cannot be reached.
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        ApplicationController::fireSystemTrayIconAvailable(QString());
+        ApplicationController::fireSystemTrayIconAvailable(NameSuffix::fromEnvironment());
     } else {
-        ApplicationController::fireSystemTrayIconUnavailable(QString());
+        ApplicationController::fireSystemTrayIconUnavailable(NameSuffix::fromEnvironment());
     }
     return 0;
 }
@@ -54,7 +55,7 @@ int runCommand(int argc, char** argv)
     }
     // Parsed again now that the texts of the help can be translated.
     CommandLine commandLine(QCoreApplication::arguments());
-    return commandLine.run(QString(), QCoreApplication::applicationFilePath());
+    return commandLine.run(NameSuffix::fromEnvironment(), QCoreApplication::applicationFilePath());
 }
 
 } // namespace
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Development and test runs keep their log files apart from the installation's.
+    LoggerManager::directory = qEnvironmentVariable(LoggerManager::directoryVariable);
     Crypto::initialize();
 
     if (hasArgument(argc, argv, "--test-tray-icon")) {
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
         return runCommand(argc, argv);
     }
 
-    RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
+    RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor") + NameSuffix::fromEnvironment());
     const bool holdsGuard = guard.tryToRun();
     if (!holdsGuard && guard.isHeldByAnotherUser()) {
         // One client per machine (the daemon serves one), and another user's window is not ours
@@ -97,7 +100,7 @@ int main(int argc, char** argv)
         // Another instance runs: bring its window to the front instead. If it cannot be reached,
         // there is nothing better to do than to leave quietly.
         QCoreApplication app(argc, argv);
-        ApplicationController::fireShowWindow(QString());
+        ApplicationController::fireShowWindow(NameSuffix::fromEnvironment());
         return 0;
     }
 

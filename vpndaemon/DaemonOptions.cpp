@@ -1,9 +1,9 @@
 #include "DaemonOptions.h"
 
 #include "BuildConfig.h"
+#include "ipc/NameSuffix.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -15,14 +15,6 @@ void printError(const QString& text)
 }
 
 } // namespace
-
-bool DaemonOptions::isValidNameSuffix(const QString& suffix)
-{
-    // Anchored over the whole text: a bare "$" would also match before a final line feed.
-    static const QRegularExpression allowed(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]{0,64}")));
-    return allowed.match(suffix).hasMatch() && !suffix.contains(QLatin1String(".."));
-}
 
 std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, int& exitCode)
 {
@@ -50,8 +42,11 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption resolverFileOption(QStringLiteral("resolv-conf"),
         QStringLiteral("Put the VPN's DNS servers into this file instead of the system's resolver configuration."),
         QStringLiteral("file"));
+    const QCommandLineOption logDirectoryOption(QStringLiteral("log-directory"),
+        QStringLiteral("Write the log files into this directory only (default: /var/log/Lumenharbor)."),
+        QStringLiteral("directory"));
     parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption });
+        stateDirectoryOption, resolverFileOption, logDirectoryOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -80,14 +75,16 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.runDirectory = parser.value(runDirectoryOption);
     options.resolverFile = parser.value(resolverFileOption);
     options.stateDirectory = parser.value(stateDirectoryOption);
-    if (!isValidNameSuffix(options.nameSuffix)) {
+    options.logDirectory = parser.value(logDirectoryOption);
+    if (!NameSuffix::isValid(options.nameSuffix)) {
         printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
         exitCode = 2;
         return std::nullopt;
     }
     // Relative paths would depend on where the daemon happens to be started.
     for (const QString& path :
-        { options.openvpnProgram, options.runDirectory, options.stateDirectory, options.resolverFile }) {
+        { options.openvpnProgram, options.runDirectory, options.stateDirectory, options.resolverFile,
+            options.logDirectory }) {
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) {
             printError(QStringLiteral("'%1' is not an absolute path").arg(path));
             exitCode = 2;

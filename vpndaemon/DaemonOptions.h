@@ -21,11 +21,10 @@ public:
     QString resolverFile;
     // Root-only directory for what outlives a run: the kill switch's record.
     QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
+    // When set, the only directory the daemon's log files go to, instead of the standard ones.
+    QString logDirectory;
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.
     static std::optional<DaemonOptions> parse(const QStringList& arguments, int& exitCode);
-
-    // Letters, digits, '.', '_' and '-' only: the suffix becomes part of a path under /tmp.
-    static bool isValidNameSuffix(const QString& suffix);
 };

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     if (!options) {
         return exitCode;
     }
+    LoggerManager::directory = options->logDirectory;
 
     Crypto::initialize();
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });

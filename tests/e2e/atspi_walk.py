@@ -41,6 +41,11 @@ def demo_possible():
     return subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0 and \
         os.path.exists("/dev/net/tun")
 
+# Every wait is for a state and returns as soon as it holds; its time limit only ends a walk that is
+# stuck. The limits below are those of an idle machine, stretched for a loaded one (a full test run
+# builds and runs other tests beside the walk).
+PATIENCE = 4
+
 
 def missing_pieces():
     missing = [tool for tool in ("Xvfb", "xauth", "xdpyinfo", "dbus-run-session", "import")
@@ -108,6 +113,16 @@ class OutputReader:
                 self.condition.wait(remaining)
 
 
+def standin_notifications(source_dir):
+    """The notifications the stand-in service serves to a fresh account."""
+    sys.path.insert(0, os.path.join(source_dir, "tools"))
+    try:
+        from standin_service import catalog
+    finally:
+        sys.path.pop(0)
+    return catalog.notifications(time.time(), "")
+
+
 class Walk:
     def __init__(self, args):
         self.args = args
@@ -145,13 +160,23 @@ class Walk:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        # A killed daemon or client leaves its socket behind.
+        if getattr(self, "name_suffix", None):
+            for name in ("com.lumenharbor.lumenharbord", "com.lumenharbor.lumenharbor"):
+                try:
+                    os.remove(os.path.join("/tmp", name + self.name_suffix))
+                except FileNotFoundError:
+                    pass
 
     def start_demo(self):
         """The demo server and the daemon with its OpenVPN engine, through tools/demo-vpn.sh."""
         script = os.path.join(self.args.source_dir, "tools", "demo-vpn.sh")
         accounts = os.path.join(self.temp.name, "standin", "standin.sqlite3")
         daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-        process = subprocess.Popen([script, "--accounts", accounts, "--daemon", daemon], stdin=subprocess.PIPE,
+        state = os.path.join(self.temp.name, "daemon-state")
+        command = [script, "--accounts", accounts, "--daemon", daemon, "--",
+                   "--name-suffix", self.name_suffix, "--log-directory", self.logs, "--state-directory", state]
+        process = subprocess.Popen(command, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
         self.children.append(process)
         self.demo_process = process
@@ -185,6 +210,11 @@ class Walk:
             raise Failure("the demo left " + ", ".join(left))
 
     def start_services(self):
+        # The daemon and the client of the walk use names and a log directory of their own, so that an
+        # installed client or daemon on the machine is neither reached nor disturbed.
+        self.name_suffix = ".walk-%d" % os.getpid()
+        self.logs = os.path.join(self.temp.name, "logs")
+        os.mkdir(self.logs, 0o700)
         standin = os.path.join(self.args.source_dir, "tools", "standin")
         arguments = [standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")]
         if self.demo:
@@ -192,18 +222,20 @@ class Walk:
         _, output = self.spawn(arguments)
         urls = {}
         for key in ("account api", "platform api", "website"):
-            line = output.wait_for(lambda text, key=key: text.startswith(key + ": "), 30)
+            line = output.wait_for(lambda text, key=key: text.startswith(key + ": "), 30 * PATIENCE)
             if line is None:
                 raise Failure("the stand-in service did not start:\n" + "\n".join(output.lines))
             urls[key] = line.split(": ", 1)[1]
         if not self.demo:
             daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-            arguments = [daemon, "--simulate", "--name-suffix", ""]
+            arguments = [daemon, "--simulate", "--name-suffix", self.name_suffix, "--log-directory", self.logs]
             if os.geteuid() != 0:
                 arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
             _, self.daemon_output = self.spawn(arguments)
-            if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text, 20) is None:
+            if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text,
+                                           20 * PATIENCE) is None:
                 raise Failure("the daemon did not start:\n" + "\n".join(self.daemon_output.lines))
+        logs = self.logs
         home = os.path.join(self.temp.name, "home")
         env = dict(os.environ)
         env.update({
@@ -219,6 +251,8 @@ class Walk:
             "LUMENHARBOR_PLATFORM_API": urls["platform api"],
             "LUMENHARBOR_WEBSITE": urls["website"],
             "LUMENHARBOR_CA_CERTS": os.path.join(self.temp.name, "standin", "ca.pem"),
+            "LUMENHARBOR_NAME_SUFFIX": self.name_suffix,
+            "LUMENHARBOR_LOG_DIR": logs,
         })
         env.pop("QT_QPA_PLATFORM", None)
         self.prepare_client(env)
@@ -230,7 +264,7 @@ class Walk:
     # Accessibility tree -------------------------------------------------------------------------
 
     def wait(self, what, condition, timeout=15):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * PATIENCE
         while True:
             try:
                 result = condition()
@@ -407,14 +441,15 @@ class Walk:
         self.find("push button", tr("Connect"))
         self.screenshot("home")
 
-        # Notifications from the service after sign-in come as alerts, one after the other; answer them
-        # as a user would, with the button that only closes.
+        # Notifications from the service after sign-in come as alerts, one after the other, once the
+        # client has fetched them; answer each as a user would, with the button that only closes. How
+        # many come is what the stand-in serves, so no wait has to guess whether another is due.
+        self.wait("the notifications fetched", lambda: self.client_output.wait_for(
+            lambda text: "Request 'Notifications' succeed" in text, 0), 30)
+        expected = len(standin_notifications(self.args.source_dir))
         answered = 0
-        while answered < 5:
-            try:
-                dialog = self.find("dialog", prefix="", timeout=5 if answered == 0 else 2)
-            except Failure:
-                break
+        while answered < expected:
+            dialog = self.find("dialog", prefix="", timeout=30)
             title = dialog.name
             self.screenshot("alert-%d" % (answered + 1))
             buttons = [node for node in self.nodes() if node.getRoleName() == "push button" and self.showing(node)

@@ -2,6 +2,8 @@
 // second launch, the tray icon, a clean stop on termination signals, and the automatic
 // reconnection against the stand-in service and the simulated daemon.
 #include "core/SettingsManager.h"
+#include "ipc/ApplicationController.h"
+#include "ipc/NameSuffix.h"
 #include "network/NetworkManager.h"
 #include "requests/LoginRequest.h"
 #include "requests/ProvisionRequest.h"
@@ -28,7 +30,12 @@
 
 namespace {
 
-const QString instanceSocket = QStringLiteral("/tmp/com.lumenharbor.lumenharbor");
+// The test runner gives the clients started here a name suffix of their own (set in main, so read
+// only once the tests run).
+QString instanceSocket()
+{
+    return ApplicationController::socketName(NameSuffix::fromEnvironment());
+}
 
 // One X window of the client as `xwininfo -root -tree` lists it.
 struct ClientWindow {
@@ -112,6 +119,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 class ClientProcess {
 public:
     explicit ClientProcess(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment())
+        : m_instanceSocket(ApplicationController::socketName(base.value(QString::fromLatin1(NameSuffix::variable))))
     {
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -127,6 +135,8 @@ public:
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
+            // Killed, it had no chance to remove its instance socket.
+            QFile::remove(m_instanceSocket);
         }
     }
 
@@ -169,6 +179,7 @@ public:
     }
 
 private:
+    const QString m_instanceSocket;
     QTemporaryDir m_home;
     QProcess m_process;
     QByteArray m_output;
@@ -203,7 +214,7 @@ TEST_F(ClientAppProcessTest, TrayStartShowsNoWindowUntilSecondLaunch)
     ClientProcess client;
     client.start({ QStringLiteral("--tray") });
     ASSERT_TRUE(client.waitForOutput("[APP] Started")) << client.output().toStdString();
-    ASSERT_TRUE(waitFor([] { return QFile::exists(instanceSocket); }, 20000));
+    ASSERT_TRUE(waitFor([] { return QFile::exists(instanceSocket()); }, 20000));
     // The view has loaded (the channel listens from the window) and stays unmapped.
     EXPECT_FALSE(waitFor([] { return viewableMainWindow().has_value(); }, 3000));
 
@@ -240,10 +251,10 @@ TEST_P(ClientSignalTest, StopsCleanly)
     ClientProcess client;
     client.start();
     ASSERT_TRUE(waitFor([] { return viewableMainWindow().has_value(); }, 20000));
-    ASSERT_TRUE(QFile::exists(instanceSocket));
+    ASSERT_TRUE(QFile::exists(instanceSocket()));
     EXPECT_EQ(client.stop(GetParam()), 0);
     EXPECT_TRUE(client.output().contains("[APP] Finished"));
-    EXPECT_FALSE(QFile::exists(instanceSocket));
+    EXPECT_FALSE(QFile::exists(instanceSocket()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ClientSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -254,8 +265,7 @@ TEST_F(ClientAppProcessTest, ReconnectsTheRememberedConfigurationOnce)
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     standin.exportClientVariables();
-    // The product's own daemon socket, which the client uses.
-    SimulatedDaemon daemon({ QStringLiteral("--name-suffix"), QString() });
+    SimulatedDaemon daemon;
     ASSERT_TRUE(daemon.start());
 
     // Sign in and fetch the server list the way the client would, into the client's settings.
@@ -289,7 +299,10 @@ TEST_F(ClientAppProcessTest, ReconnectsTheRememberedConfigurationOnce)
         settings.sync();
     }
 
-    ClientProcess client(standin.clientEnvironment());
+    // The client reaches the daemon through the suffix they share.
+    QProcessEnvironment environment = standin.clientEnvironment();
+    environment.insert(QString::fromLatin1(NameSuffix::variable), daemon.nameSuffix());
+    ClientProcess client(environment);
     client.start({ QStringLiteral("--tray") });
     const QByteArray connecting = QStringLiteral("(%1) is connecting").arg(connectedUid).toUtf8();
     ASSERT_TRUE(daemon.waitForOutput(connecting, 30000)) << client.output().toStdString();

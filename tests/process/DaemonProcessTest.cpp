@@ -6,6 +6,7 @@
 #include "ipc/LocalSocketFile.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -231,6 +232,23 @@ TEST(DaemonProgramTest, StopsCleanlyOnSigtermAndSigint)
     }
 }
 
+TEST(DaemonProgramTest, LogsIntoTheGivenDirectoryOnly)
+{
+    SimulatedDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    EXPECT_EQ(daemon.stop(), 0);
+    const QStringList files = QDir(daemon.logDirectory()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.constFirst().startsWith(QStringLiteral("lumenharbord.")));
+    QFile log(QDir(daemon.logDirectory()).filePath(files.constFirst()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    // Everything echoed, from the start to the stop, and under this daemon's own socket name.
+    EXPECT_TRUE(text.contains("Started with the simulated engine"));
+    EXPECT_TRUE(text.contains("[DAEMON] Stopped"));
+    EXPECT_TRUE(text.contains(daemon.nameSuffix().toUtf8())) << text.toStdString();
+}
+
 TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
 {
     SimulatedDaemon first;
@@ -250,7 +268,8 @@ TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
     // A second daemon on the same name refuses to start and leaves the first one serving.
     QProcess second;
     second.start(TestPaths::program(QStringLiteral("lumenharbord")),
-        { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), first.nameSuffix() });
+        { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), first.nameSuffix(),
+            QStringLiteral("--log-directory"), first.logDirectory() });
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardOutput().contains("Another daemon already listens"));
@@ -399,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
     ::testing::Values(BadArgumentsCase { "RelativeRunDirectory", { "--run-directory", "run" } },
         BadArgumentsCase { "RelativeStateDirectory", { "--state-directory", "state" } },
         BadArgumentsCase { "RelativeProgram", { "--openvpn", "openvpn" } },
+        BadArgumentsCase { "RelativeLogDirectory", { "--simulate", "--log-directory", "logs" } },
         BadArgumentsCase { "SuffixWithSlash", { "--simulate", "--name-suffix", "/../../etc/x" } },
         BadArgumentsCase { "SuffixWithDots", { "--simulate", "--name-suffix", "..x" } },
         BadArgumentsCase { "SuffixWithFinalLineFeed", { "--simulate", "--name-suffix", "ok\n" } },

@@ -1,5 +1,7 @@
 #include "TestPaths.h"
 
+#include "ipc/NameSuffix.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,7 +75,9 @@ TEST(EntryPointTest, ProgramNamedNoopExits)
 TEST(EntryPointTest, SecondLaunchGivesWayToRunningInstance)
 {
     QProcess holder;
-    holder.start(QStringLiteral(RUNGUARD_HOLDER), { QStringLiteral("com.lumenharbor.lumenharbor") });
+    // The guard of this program's clients, which carry the test runner's name suffix.
+    holder.start(QStringLiteral(RUNGUARD_HOLDER),
+        { QStringLiteral("com.lumenharbor.lumenharbor") + NameSuffix::fromEnvironment() });
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 

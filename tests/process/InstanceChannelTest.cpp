@@ -1,11 +1,10 @@
-// The client program on the instance command channel under its real name: the tray probe, a
-// second launch and the running client answering. Shares the name with the entry-point test,
-// so ctest never runs the two at once.
+// The client program on the instance command channel: the tray probe, a second launch and the
+// running client answering. The test runner gives this program's clients a name suffix of their
+// own, so an installed client on the same machine is neither reached nor disturbed.
 #include "TestPaths.h"
 
-#include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
-#include "ipc/LocalSocketFile.h"
+#include "ipc/NameSuffix.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -33,24 +32,16 @@ bool waitForExit(QProcess& process)
     return QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 30000);
 }
 
-// The guard and the socket name are machine-wide: a client that someone runs outside the tests
-// owns them, and the tests must neither fail on it nor take its channel away.
-class InstanceChannelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor"));
-        if (guard.isAnotherRunning() || LocalSocketFile::isListening(ApplicationController::socketName(QString()))) {
-            GTEST_SKIP() << "a Lumenharbor client is already running on this machine";
-        }
-    }
-};
+QString guardKey()
+{
+    return QStringLiteral("com.lumenharbor.lumenharbor") + NameSuffix::fromEnvironment();
+}
 
 } // namespace
 
-TEST_F(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
+TEST(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
 {
-    ApplicationController controller(QString(), nullptr);
+    ApplicationController controller(NameSuffix::fromEnvironment(), nullptr);
     ASSERT_TRUE(controller.isListening());
     QSignalSpy available(&controller, &ApplicationController::systemTrayIconAvailableReceived);
     QSignalSpy unavailable(&controller, &ApplicationController::systemTrayIconUnavailableReceived);
@@ -67,14 +58,14 @@ TEST_F(InstanceChannelTest, TrayProbeReportsToTheRunningInstance)
     EXPECT_TRUE(probe.readAllStandardOutput().isEmpty());
 }
 
-TEST_F(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
+TEST(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
 {
     QProcess holder;
-    holder.start(QStringLiteral(RUNGUARD_HOLDER), { QStringLiteral("com.lumenharbor.lumenharbor") });
+    holder.start(QStringLiteral(RUNGUARD_HOLDER), { guardKey() });
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 
-    ApplicationController controller(QString(), nullptr);
+    ApplicationController controller(NameSuffix::fromEnvironment(), nullptr);
     QSignalSpy showWindow(&controller, &ApplicationController::showWindowReceived);
     QTemporaryDir home;
     QProcess second;
@@ -87,7 +78,7 @@ TEST_F(InstanceChannelTest, SecondLaunchAsksTheRunningInstanceForItsWindow)
     holder.waitForFinished();
 }
 
-TEST_F(InstanceChannelTest, RunningClientAnswersASecondLaunch)
+TEST(InstanceChannelTest, RunningClientAnswersASecondLaunch)
 {
     QTemporaryDir home;
     QProcess client;
@@ -99,7 +90,8 @@ TEST_F(InstanceChannelTest, RunningClientAnswersASecondLaunch)
     ASSERT_TRUE(out.contains("[APP] Started")) << out.toStdString();
 
     // True only when the running client took the command and closed the connection.
-    EXPECT_TRUE(QTest::qWaitFor([] { return ApplicationController::fireShowWindow(QString()); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return ApplicationController::fireShowWindow(NameSuffix::fromEnvironment()); }, 10000));
 
     ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
     EXPECT_TRUE(client.waitForFinished(10000));

@@ -3,6 +3,8 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
+#include "ipc/ClientEndpoint.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,10 +21,12 @@ LabDaemon::LabDaemon(
     m_runDirectory = runDirectory.isEmpty()
         ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
         : runDirectory;
+    const QString logDirectory = QDir(lab.directory()).filePath(QStringLiteral("daemon-log%1").arg(counter));
+    QDir().mkdir(logDirectory);
     const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
     const QStringList arguments = QStringList { QStringLiteral("--name-suffix"), m_nameSuffix,
         QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
-        QStringLiteral("--resolv-conf"), lab.clientResolverFile() }
+        QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
         + extraArguments;
     m_process = launcher.isEmpty()
         ? lab.startInClient(program, arguments)
@@ -32,6 +36,8 @@ LabDaemon::LabDaemon(
 LabDaemon::~LabDaemon()
 {
     stop();
+    // A daemon that was killed had no chance to remove its socket.
+    QFile::remove(ClientEndpoint::socketName(m_nameSuffix));
 }
 
 QString LabDaemon::stateDirectory(const TunnelLab& lab)

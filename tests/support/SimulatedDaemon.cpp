@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 
 #include <csignal>
 #include <grp.h>
 #include <unistd.h>
 
 SimulatedDaemon::SimulatedDaemon(QStringList extraArguments)
-    : m_extraArguments(std::move(extraArguments))
+    : m_logDirectory(QDir::tempPath() + QStringLiteral("/lumenharbord-test-logs-XXXXXX"))
+    , m_extraArguments(std::move(extraArguments))
 {
     static int counter = 0;
     m_nameSuffix = QStringLiteral(".sim-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
@@ -23,6 +26,8 @@ SimulatedDaemon::~SimulatedDaemon()
     if (m_process.state() != QProcess::NotRunning) {
         stop();
     }
+    // A daemon that was killed had no chance to remove its socket.
+    QFile::remove(socketName());
 }
 
 QString SimulatedDaemon::socketName() const
@@ -43,7 +48,8 @@ QString SimulatedDaemon::clientGroup()
 
 bool SimulatedDaemon::start(int timeoutMs)
 {
-    QStringList arguments { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix };
+    QStringList arguments { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix,
+        QStringLiteral("--log-directory"), logDirectory() };
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }

@@ -4,12 +4,14 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
-// The daemon program lumenharbord with its simulated engine, on a socket name of its own, for tests
-// that need a real daemon process. It serves the user who runs the tests (root directly, anyone
-// else through their primary group) and is stopped with SIGTERM when the object goes away.
+// The daemon program lumenharbord with its simulated engine, on a socket name and a log directory of
+// its own, for tests that need a real daemon process. It serves the user who runs the tests (root
+// directly, anyone else through their primary group) and is stopped with SIGTERM when the object
+// goes away, which also removes the socket a killed daemon left behind.
 class SimulatedDaemon {
 public:
     explicit SimulatedDaemon(QStringList extraArguments = {});
@@ -24,6 +26,7 @@ public:
 
     QString nameSuffix() const { return m_nameSuffix; }
     QString socketName() const;
+    QString logDirectory() const { return m_logDirectory.path(); }
     // The user the client must expect as the daemon's peer: the one running the tests.
     static uid_t daemonUid();
     // A group the test user belongs to, for --client-group.
@@ -37,6 +40,7 @@ public:
 
 private:
     QString m_nameSuffix;
+    QTemporaryDir m_logDirectory;
     QStringList m_extraArguments;
     QProcess m_process;
     QByteArray m_output;

@@ -1,6 +1,11 @@
 #include "core/Crypto.h"
+#include "core/LoggerManager.h"
+#include "ipc/NameSuffix.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #ifdef LUMEN_TEST_GUI
@@ -16,6 +21,16 @@ int main(int argc, char** argv)
     // Keep every test away from the user's real settings and data.
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
+    // This process and the clients it starts log into a directory of their own, which the logout
+    // wipe empties without touching an installation's logs or another run's.
+    const QTemporaryDir logDirectory(QDir::tempPath() + QStringLiteral("/lumenharbor-test-logs-XXXXXX"));
+    if (!logDirectory.isValid()) {
+        return 1;
+    }
+    LoggerManager::directory = logDirectory.path();
+    qputenv(LoggerManager::directoryVariable, QFile::encodeName(logDirectory.path()));
+    // Clients started from here, and the windows made here, use sockets of their own.
+    qputenv(NameSuffix::variable, QByteArray(".test-") + QByteArray::number(QCoreApplication::applicationPid()));
     Crypto::initialize();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -251,10 +251,12 @@ void AccountModule::scheduleUpdate()
 
 void AccountModule::cancelValidation()
 {
-    // A validation still under way would store the account again after the logout.
-    qDeleteAll(findChildren<AccountRequest*>(QString(), Qt::FindDirectChildrenOnly));
-    delete m_updateTimer;
-    m_updateTimer = nullptr;
+    // A validation still under way would store the account again after the logout. The logout may
+    // come from inside that request's own signal, so nothing is deleted at once.
+    for (AccountRequest* request : findChildren<AccountRequest*>(QString(), Qt::FindDirectChildrenOnly)) {
+        request->cancel();
+    }
+    dropTimer(m_updateTimer);
 }
 
 void AccountModule::onUserLoggedIn()

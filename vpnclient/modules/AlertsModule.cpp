@@ -118,7 +118,12 @@ void AlertsModule::disconnectIfActive()
 void AlertsModule::quitSoon()
 {
     // Gives the disconnect and the hand-over to the browser or updater time to go out.
-    QTimer::singleShot(quitDelay, QCoreApplication::instance(), &QCoreApplication::quit);
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("quitTimer"));
+    timer->setSingleShot(true);
+    timer->setInterval(quitDelay);
+    connect(timer, &QTimer::timeout, QCoreApplication::instance(), &QCoreApplication::quit);
+    timer->start();
 }
 
 void AlertsModule::doAutomaticUpgrade()

@@ -1,5 +1,7 @@
 #include "modules/BaseApplicationModule.h"
 
+#include <QTimer>
+
 BaseApplicationModule::BaseApplicationModule(
     NetworkManager* networkManager, SettingsManager* settingsManager, QObject* parent)
     : QObject(parent)
@@ -30,4 +32,13 @@ void BaseApplicationModule::onVPNConnected()
 
 void BaseApplicationModule::onVPNDisconnected()
 {
+}
+
+void BaseApplicationModule::dropTimer(QTimer*& timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+        timer = nullptr;
+    }
 }

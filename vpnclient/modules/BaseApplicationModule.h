@@ -3,6 +3,7 @@
 #include <QObject>
 
 class NetworkManager;
+class QTimer;
 class SettingsManager;
 
 // Base of the objects that the QML interface binds to. The module registry calls the hooks; each
@@ -21,6 +22,10 @@ public:
     virtual void onVPNDisconnected();
 
 protected:
+    // Stops the timer and releases it on a later event-loop turn, then forgets it: a hook may run
+    // from inside a signal of the object that goes away.
+    static void dropTimer(QTimer*& timer);
+
     NetworkManager* m_networkManager;
     SettingsManager* m_settingsManager;
 };

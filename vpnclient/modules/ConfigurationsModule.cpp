@@ -129,7 +129,9 @@ void ConfigurationsModule::onUserLoggedIn()
 void ConfigurationsModule::onUserLoggedOut()
 {
     // A scheduled update still under way would arm the timer again after the logout.
-    qDeleteAll(findChildren<UpdateRequest*>(QStringLiteral("scheduledUpdate"), Qt::FindDirectChildrenOnly));
-    delete m_updateTimer;
-    m_updateTimer = nullptr;
+    for (UpdateRequest* request :
+        findChildren<UpdateRequest*>(QStringLiteral("scheduledUpdate"), Qt::FindDirectChildrenOnly)) {
+        request->cancel();
+    }
+    dropTimer(m_updateTimer);
 }

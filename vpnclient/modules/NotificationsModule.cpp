@@ -44,9 +44,10 @@ void NotificationsModule::onUserLoggedIn()
 void NotificationsModule::onUserLoggedOut()
 {
     // A fetch still under way would arm the timer again for nobody.
-    qDeleteAll(findChildren<NotificationsRequest*>(QString(), Qt::FindDirectChildrenOnly));
-    delete m_updateTimer;
-    m_updateTimer = nullptr;
+    for (NotificationsRequest* request : findChildren<NotificationsRequest*>(QString(), Qt::FindDirectChildrenOnly)) {
+        request->cancel();
+    }
+    dropTimer(m_updateTimer);
 }
 
 void NotificationsModule::onNotificationListModelChanged()

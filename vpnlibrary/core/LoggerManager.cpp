@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 QString LoggerManager::fileName = QStringLiteral("lumenharbor");
+QString LoggerManager::directory;
 
 namespace {
 
@@ -58,6 +59,9 @@ LoggerManager::~LoggerManager()
 
 QStringList LoggerManager::candidateDirectories()
 {
+    if (!directory.isEmpty()) {
+        return { directory };
+    }
     return { QStringLiteral("/var/log/Lumenharbor"), executableDirectory(),
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) };
 }

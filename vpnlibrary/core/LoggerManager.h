@@ -24,6 +24,11 @@ public:
 
     // Base name of every log file; the daemon sets its own before its first line.
     static QString fileName;
+    // When set before the first line, the only directory the process logger writes to and the
+    // logout wipes: an installation's logs are left alone by a development or test run.
+    static QString directory;
+    // Names that directory for the client.
+    static constexpr const char* directoryVariable = "LUMENHARBOR_LOG_DIR";
 
     // The process-wide logger, created on first use; null once it has been destroyed at exit.
     static LoggerManager* instance();
@@ -43,7 +48,8 @@ public:
     void logApplicationError(const QString& message);
     void logDaemonError(const QString& message);
 
-    // "/var/log/Lumenharbor", the executable's directory, the per-user data directory.
+    // "/var/log/Lumenharbor", the executable's directory, the per-user data directory; or only
+    // `directory` when it is set.
     static QStringList candidateDirectories();
     // Deletes every log file of the logger (any age) in the candidate directories.
     static void removeAllLogs();

@@ -55,6 +55,17 @@ void BaseRequest::post(const StringMap& params)
     connect(request, &NetworkRequest::failed, this, &BaseRequest::onRequestFailed);
     connect(request, &NetworkRequest::completed, request, &QObject::deleteLater);
     connect(request, &NetworkRequest::failed, request, &QObject::deleteLater);
+    m_networkRequest = request;
+}
+
+void BaseRequest::cancel()
+{
+    // The exchange itself runs on: only its answer no longer reaches this request.
+    if (m_networkRequest) {
+        m_networkRequest->disconnect(this);
+    }
+    disconnect();
+    deleteLater();
 }
 
 void BaseRequest::onRequestFailed(const QString& error)

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class NetworkManager;
+class NetworkRequest;
 class SettingsManager;
 
 // Base of every web API request: posts the request's own parameters plus the common ones (the
@@ -36,6 +38,9 @@ public:
 public slots:
     // Starts the request; meant to be called once.
     virtual void execute();
+    // Drops the request: it reports nothing more, stores nothing more, and releases itself on a
+    // later event-loop turn. Safe from inside one of its own signals, unlike deleting it there.
+    void cancel();
 
 signals:
     void completed();
@@ -58,4 +63,7 @@ protected:
     SettingsManager* m_settings;
     const QUrl m_url;
     const QString m_name;
+
+private:
+    QPointer<NetworkRequest> m_networkRequest;
 };

@@ -21,6 +21,8 @@ QTimer* singleShotTimer(int intervalMs, QObject* parent)
 
 RequestVPNFilterLayer::RequestVPNFilterLayer(BaseVPNLayer* inner, QObject* parent)
     : BaseVPNFilterLayer(inner, parent)
+    // The inner layers may be past Unknown already, e.g. over a daemon that was ready first.
+    , m_status(inner->getStatus())
     , m_cancellingTimer(singleShotTimer(cancellingDelayMs, this))
     , m_cancelledTimer(singleShotTimer(cancelledDelayMs, this))
 {

@@ -41,7 +41,7 @@ private slots:
     void onParentError();
 
 private:
-    Status m_status = Unknown;
+    Status m_status;
     QPointer<BaseRequest> m_request;
     QTimer* m_cancellingTimer;
     QTimer* m_cancelledTimer;

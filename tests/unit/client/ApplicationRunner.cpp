@@ -1,10 +1,14 @@
 // The assembled application with a root view given on the command line: `application_runner
 // VIEW.qml`. Exits with what Application::run returns.
 #include "Application.h"
+#include "ModulesList.h"
 #include "core/Crypto.h"
 
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -15,5 +19,11 @@ int main(int argc, char** argv)
     Crypto::initialize();
     const QUrl view = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]));
     Application app(argc, argv);
+    // The registration order, which is the order of the login hooks (the logout runs backwards).
+    QStringList names;
+    app.modulesList()->enumModules(ModulesList::Direction::Forward,
+        [&names](const QByteArray& name, BaseApplicationModule*) { names.append(QString::fromLatin1(name)); });
+    std::printf("registered: %s\n", qPrintable(names.join(QLatin1Char(','))));
+    std::fflush(stdout);
     return app.run(view);
 }

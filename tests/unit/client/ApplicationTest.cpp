@@ -1,8 +1,18 @@
 #include "Application.h"
 #include "ApplicationLayout.h"
+#include "QmlConsoleLog.h"
 
+#include "LogCapture.h"
+
+#include <QFile>
+#include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 struct DirectionCase {
     QLocale::Language language;
@@ -52,4 +62,35 @@ TEST(ApplicationCatalogueTest, RussianCatalogueTranslates)
     ASSERT_TRUE(
         Application::loadCatalogue(russian, QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("vpnclient")));
     EXPECT_EQ(russian.translate("View", "LOGOUT"), QStringLiteral("ВЫЙТИ"));
+}
+
+// The presenters' lifecycle lines come from a script module, a view's from a .qml file: both reach
+// the log file at debug level, and a warning stays with Qt's own output.
+TEST(QmlConsoleLogTest, ScriptLinesGoThroughTheLogger)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString modulePath = directory.filePath(QStringLiteral("Presenter.mjs"));
+    QFile module(modulePath);
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.write("console.log(\"Home::Activate\");\nexport const loaded = true;\n");
+    module.close();
+
+    QmlConsoleLog::install();
+    const LogCapture log;
+    QQmlEngine engine;
+    EXPECT_FALSE(engine.importModule(modulePath).isError());
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nQtObject { Component.onCompleted: { console.info(\"Login::Deactivate\");"
+                      " console.warn(\"kept on standard error\") } }",
+        QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    QmlConsoleLog::uninstall();
+
+    ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+    const QStringList activate = log.linesContaining(QStringLiteral("Home::Activate"));
+    ASSERT_EQ(activate.size(), 1);
+    EXPECT_TRUE(activate.constFirst().endsWith(QStringLiteral(" [QML] Home::Activate")));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[QML] Login::Deactivate")).size(), 1);
+    EXPECT_TRUE(log.linesContaining(QStringLiteral("kept on standard error")).isEmpty());
 }

@@ -48,6 +48,13 @@ TEST(AssemblyTest, TwelveModulesAreThereWhenTheRootViewIsCreated)
     EXPECT_TRUE(run.output.contains("modules seen: " + expected.join(QLatin1Char(',')).toUtf8()))
         << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("minimized false"));
+    // In this order: the login hooks run forwards and the logout ones backwards.
+    EXPECT_TRUE(run.output.contains("registered: ModuleFeatures,ModuleProvider,ModuleAccount,ModuleVPN,"
+                                    "ModuleConfigurations,ModuleVPNStatistics,ModuleSettings,ModuleVPNEvents,"
+                                    "ModuleBanner,ModuleNotifications,ModuleAlerts,ModulePlatformLinks\n"))
+        << run.output.toStdString();
+    // The alerts module listens to the configurations module that the interface uses.
+    EXPECT_TRUE(run.output.contains("alerts relayed: https://update.example.test/")) << run.output.toStdString();
 }
 
 TEST(AssemblyTest, TrayArgumentStartsMinimized)

@@ -2,6 +2,7 @@
 // tray probe cycle with the real client program as the probe.
 #include "RootWindow.h"
 #include "ipc/ApplicationController.h"
+#include "ipc/NameSuffix.h"
 
 #include "TestPaths.h"
 
@@ -64,7 +65,7 @@ TEST(RootWindowTest, SecondLaunchShowsTheHiddenWindow)
     ASSERT_FALSE(window.isVisible());
     QSignalSpy exposed(&window, &QWindow::visibleChanged);
     // What a second launch sends; it waits for the window's channel to take it.
-    ApplicationController::fireShowWindow(QString());
+    ApplicationController::fireShowWindow(NameSuffix::fromEnvironment());
     ASSERT_TRUE(exposed.count() > 0 || exposed.wait(5000));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.visibility(), QWindow::Windowed);
@@ -92,6 +93,20 @@ TEST(RootWindowTest, TitleBarMoveFollowsThePointerUntilRelease)
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     QTest::mouseMove(&window, QPoint(200, 200));
     EXPECT_EQ(window.position(), start + QPoint(60, 40)) << "a release ends the move";
+}
+
+TEST(RootWindowTest, FirstProbeRunsATenthOfASecondAfterConstruction)
+{
+    ProbedRootWindow window;
+    QTimer* first = window.findChild<QTimer*>(QStringLiteral("firstTrayProbeTimer"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isSingleShot());
+    EXPECT_TRUE(first->isActive());
+    EXPECT_EQ(first->interval(), 100);
+    // It probes once and goes; bare Xvfb has no tray, so the answer arms the retry.
+    QSignalSpy gone(first, &QObject::destroyed);
+    ASSERT_TRUE(gone.wait(5000));
+    EXPECT_TRUE(waitForRetryTimer(window));
 }
 
 TEST(RootWindowTest, WithoutTrayProbesAgainEveryFiveSeconds)

@@ -213,13 +213,19 @@ TEST_P(StatisticsTest, ReportsAddTrafficAndConnectedSeconds)
     expectTime(6);
     expectData(192);
 
-    // Nothing after the tunnel is down.
+    // While the tunnel goes down only traffic counts, and nothing at all once it is down.
+    client->disconnectFromVPN();
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Disconnecting)));
+    QTest::qWait(1100);
+    statistics(1, 0);
+    expectTime(6);
+    expectData(193);
     notify(DaemonEndpoint::notificationVPNDisconnected);
     ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Idle)));
     QTest::qWait(1100);
     statistics(1, 0);
     expectTime(6);
-    expectData(193);
+    expectData(194);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, StatisticsTest,
@@ -306,6 +312,29 @@ TEST_F(ClientImplScriptedTest, KillSwitchThatCannotBeAppliedIsShownAsAnError)
     EXPECT_EQ(recorder->only({ QStringLiteral("event"), QStringLiteral("error"), QStringLiteral("status") }),
         QStringList({ "event error: Kill switch could not be applied", "error: Kill switch could not be applied" }));
     EXPECT_EQ(client->getStatus(), ClientImpl::Connected);
+}
+
+// An error while the daemon is away is shown once; any change of the daemon connection lets the
+// next one through again.
+TEST_F(ClientImplScriptedTest, ErrorLatchHoldsUntilTheDaemonConnectionChanges)
+{
+    const auto ready = [this](const QString& version) {
+        daemon->sendNotification(
+            DaemonEndpoint::notificationReady, { { DaemonEndpoint::notificationVersionKey, version } });
+    };
+    const QString shown = QStringLiteral("error: Unsupported the protocol version");
+    ready(QStringLiteral("0.0.1"));
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Unavailable)));
+    ready(QStringLiteral("0.0.2"));
+    ready(ProviderModel::version);
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Idle)));
+    EXPECT_EQ(recorder->count(shown), 1);
+
+    ready(QStringLiteral("0.0.3"));
+    EXPECT_TRUE(recorder->waitFor(shown, 5000, 2));
+    EXPECT_EQ(recorder->only({ QStringLiteral("status"), QStringLiteral("error") }),
+        QStringList({ statusLine(ClientImpl::Unavailable), shown, statusLine(ClientImpl::Idle),
+            statusLine(ClientImpl::Unavailable), shown }));
 }
 
 TEST_F(ClientImplScriptedTest, LogoutTellsTheDaemon)

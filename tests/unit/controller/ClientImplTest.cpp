@@ -349,6 +349,7 @@ TEST_F(ClientImplTest, ProviderDisabledWhileConnectedAbortsOnce)
 
     // The service disables this installation: the next update stores the new status.
     ASSERT_TRUE(standin->settings({ { QStringLiteral("device_status"), QStringLiteral("disabled") } }));
+    QSignalSpy settingsWritten(settings.get(), &SettingsManager::settingsModelChanged);
     UpdateRequest update(&network, settings.get(), nullptr);
     ASSERT_TRUE(finish(update));
     ASSERT_FALSE(settings->fetchProviderModel()->isEnabled());
@@ -359,7 +360,15 @@ TEST_F(ClientImplTest, ProviderDisabledWhileConnectedAbortsOnce)
     EXPECT_EQ(recorder.only({ QStringLiteral("status"), QStringLiteral("error") }),
         QStringList({ QStringLiteral("error: ") + notAuthorized, statusLine(ClientImpl::Disconnecting),
             statusLine(ClientImpl::Idle) }));
+    // One disconnect: one rewrite of the settings record (whose kill-switch command goes out just
+    // before the disconnect) and one command to the daemon; a second disconnect would come too by now.
     EXPECT_TRUE(waitForDaemon(QStringLiteral("VPN_DISCONNECT received")));
+    QTest::qWait(300);
+    EXPECT_EQ(settingsWritten.count(), 1);
+    const QString output = QString::fromUtf8(daemon.output());
+    const QString afterDisconnect = output.mid(output.indexOf(QStringLiteral("VPN_DISCONNECT received")));
+    EXPECT_EQ(afterDisconnect.count(QStringLiteral("VPN_DISCONNECT received")), 1);
+    EXPECT_EQ(afterDisconnect.count(QStringLiteral("KILL_SWITCH")), 0) << afterDisconnect.toStdString();
     // Idle again: a further change of the record changes nothing.
     settings->storeProviderModel(settings->fetchProviderModel());
     EXPECT_EQ(aborts.count(), 1);

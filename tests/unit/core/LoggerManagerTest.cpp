@@ -251,7 +251,14 @@ TEST_F(LoggerManagerTest, RemoveAllLogsTakesOnlyLogFiles)
 
 TEST(LoggerManagerDefaults, CandidateDirectoriesInOrder)
 {
+    // The test runner gives every test program a log directory of its own.
+    const QString own = LoggerManager::directory;
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(LoggerManager::candidateDirectories(), QStringList({ own }));
+
+    LoggerManager::directory.clear();
     const QStringList directories = LoggerManager::candidateDirectories();
+    LoggerManager::directory = own;
     ASSERT_EQ(directories.size(), 3);
     EXPECT_EQ(directories.at(0), QStringLiteral("/var/log/Lumenharbor"));
     EXPECT_EQ(directories.at(1), QCoreApplication::applicationDirPath());

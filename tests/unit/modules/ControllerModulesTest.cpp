@@ -23,11 +23,16 @@
 #include "StandinEnvironment.h"
 #include "TemporarySettings.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -114,6 +119,9 @@ protected:
         return module.findChild<QTimer*>(QString::fromLatin1(name));
     }
 
+    // The logout hooks release their timers and requests on a later turn: take that turn now.
+    static void releaseDropped() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     TemporarySettings home;
     NetworkManager network;
     std::unique_ptr<SettingsManager> settings;
@@ -160,6 +168,7 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     QSignalSpy connecting(&module, &VPNModule::vpnConnecting);
     QSignalSpy connected(&module, &VPNModule::vpnConnected);
     QSignalSpy disconnected(&module, &VPNModule::vpnDisconnected);
+    QSignalSpy connectedChanged(&module, &VPNModule::isVPNConnectedChanged);
     module.onUserLoggedIn();
     EXPECT_FALSE(module.getIsVPNConnected());
 
@@ -169,9 +178,12 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     ASSERT_GE(notifications.count(), 1);
     EXPECT_EQ(notifications.last().at(1).toString(), QStringLiteral("Not running"));
 
+    EXPECT_EQ(connectedChanged.count(), 0);
     module.connectToVPN();
     ASSERT_TRUE(connecting.count() > 0 || connecting.wait(20000));
     EXPECT_TRUE(module.getIsVPNConnected());
+    // Once on the way up (Connecting counts as connected for the interface), not again at Connected.
+    EXPECT_EQ(connectedChanged.count(), 1);
     ASSERT_TRUE(connected.wait(20000));
     const QString name = connected.at(0).at(0).toString();
     EXPECT_FALSE(name.isEmpty());
@@ -179,9 +191,11 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     EXPECT_TRUE(notifications.contains({ true, QStringLiteral("Connected to %1").arg(name) }));
     EXPECT_EQ(journal, QStringList({ "A.connected", "B.connected" }));
 
+    EXPECT_EQ(connectedChanged.count(), 1);
     module.disconnectFromVPN();
     ASSERT_TRUE(disconnected.wait(20000));
     EXPECT_FALSE(module.getIsVPNConnected());
+    EXPECT_EQ(connectedChanged.count(), 2);
     EXPECT_TRUE(notifications.contains({ true, QStringLiteral("Disconnecting from %1").arg(name) }));
     EXPECT_EQ(journal, QStringList({ "A.connected", "B.connected", "B.disconnected", "A.disconnected" }));
 
@@ -191,8 +205,10 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     module.connectToVPN();
     ASSERT_TRUE(connected.wait(20000));
     EXPECT_TRUE(journal.isEmpty());
+    // A user's logout takes the connection down and tells the daemon.
     module.onUserLoggedOut();
     ASSERT_TRUE(disconnected.wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&daemon] { return daemon.output().contains("VPN_LOGOUT received"); }, 10000));
 }
 
 TEST_F(ControllerModulesTest, VPNModuleWithoutDaemonStaysUnavailable)
@@ -313,6 +329,70 @@ TEST_F(ControllerModulesTest, UpgradeSignalsComeThroughTheConfigurationsModule)
     ASSERT_TRUE(standin->settings({ { QStringLiteral("upgrade"), QStringLiteral("none") } }));
 }
 
+// The two upgrade answers: each hands over (to the updater program or to the browser) and quits a
+// quarter of a second later.
+struct UpgradeCase {
+    const char* name;
+    std::function<void(AlertsModule&)> answer;
+    bool startsTheUpdater;
+};
+
+class UpgradeActionTest : public ControllerModulesTest, public ::testing::WithParamInterface<UpgradeCase> { };
+
+TEST_P(UpgradeActionTest, HandsOverThenQuitsSoon)
+{
+    // A stand-in for the updater beside the application's directory records how it was started.
+    const QString updater = AlertsModule::updaterProgram();
+    const QString record = updater + QStringLiteral(".arguments");
+    ASSERT_FALSE(QFile::exists(updater)) << updater.toStdString();
+    {
+        QFile script(updater);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments.part\" && mv \"$0.arguments.part\" \"$0.arguments\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const auto removeUpdater = qScopeGuard([&updater, &record] {
+        QFile::remove(updater);
+        QFile::remove(record);
+    });
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+
+    ClientImpl client(QStringLiteral(".absent"), &network, settings.get(), &events, nullptr);
+    ConfigurationsModule configurations(&network, settings.get(), nullptr);
+    AlertsModule alerts(&network, settings.get(), &client, &configurations, nullptr);
+    GetParam().answer(alerts);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QTimer* quit = timer(alerts, "quitTimer");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_TRUE(quit->isActive());
+    EXPECT_TRUE(quit->isSingleShot());
+    EXPECT_EQ(quit->interval(), 250);
+    // Firing it would end this test program's event loops for good.
+    quit->stop();
+
+    if (GetParam().startsTheUpdater) {
+        ASSERT_TRUE(QTest::qWaitFor([&record] { return QFile::exists(record); }, 10000));
+        QFile arguments(record);
+        ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+        EXPECT_EQ(arguments.readAll(), QByteArray("--updater\n"));
+        EXPECT_TRUE(browser.urls.isEmpty());
+    } else {
+        EXPECT_EQ(browser.urls, QStringList({ QStringLiteral("https://update.example.test/") }));
+        QTest::qWait(200);
+        EXPECT_FALSE(QFile::exists(record));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UpgradeActionTest,
+    ::testing::Values(UpgradeCase { "Automatic", [](AlertsModule& alerts) { alerts.doAutomaticUpgrade(); }, true },
+        UpgradeCase { "Manual",
+            [](AlertsModule& alerts) { alerts.doManualUpgrade(QStringLiteral("https://update.example.test/")); },
+            false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ControllerModulesTest, AccountValidationTimerIsCreatedOnceAndFires)
 {
     signIn();
@@ -340,6 +420,7 @@ TEST_F(ControllerModulesTest, AccountValidationTimerIsCreatedOnceAndFires)
     EXPECT_EQ(module.findChildren<QTimer*>().size(), 1);
 
     module.onUserLoggedOut();
+    releaseDropped();
     EXPECT_EQ(timer(module, "accountUpdateTimer"), nullptr);
 }
 
@@ -367,6 +448,37 @@ TEST_F(ControllerModulesTest, RejectedAccountForcesLogoutAndNetworkErrorOnlyRepo
     EXPECT_EQ(failed.count(), 2);
 }
 
+// The hourly check finds the account refused and the interface logs out at once, from inside the
+// signal of the request that is still reporting (the sanitizer build catches a request deleted
+// under its own feet).
+TEST_F(ControllerModulesTest, ForcedLogoutFromTheHourlyCheckWipesTheAccount)
+{
+    signIn();
+    AccountModule module(&network, settings.get(), &events, nullptr);
+    // As the home screen does it: the logout runs synchronously inside forceLogout.
+    QObject::connect(&module, &AccountModule::forceLogout, &module, &AccountModule::doLogout);
+    QSignalSpy forced(&module, &AccountModule::forceLogout);
+    QSignalSpy loggedOut(&module, &AccountModule::logoutSucceed);
+    module.startAccountValidation();
+    ASSERT_TRUE(waitForChild(module, "accountUpdateTimer"));
+
+    settings->storeAccountModel(AccountModel::create(*AccountOnlineModel::create(
+        *AccountEmailInteractiveModel::create(StandinProcess::demoEmail, QStringLiteral("changed-elsewhere")),
+        std::nullopt, std::nullopt, std::nullopt)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer(module, "accountUpdateTimer"), "timeout"));
+    ASSERT_TRUE(loggedOut.wait(20000));
+    EXPECT_EQ(forced.count(), 1);
+    EXPECT_FALSE(settings->fetchAccountModel().has_value());
+
+    // Whatever was dropped goes on the next turn, and nothing reports or stores afterwards.
+    ASSERT_TRUE(waitForRequestsToEnd<AccountRequest>(module));
+    EXPECT_EQ(timer(module, "accountUpdateTimer"), nullptr);
+    QSignalSpy stored(settings.get(), &SettingsManager::accountModelChanged);
+    EXPECT_FALSE(stored.wait(300));
+    EXPECT_EQ(forced.count(), 1);
+    EXPECT_EQ(loggedOut.count(), 1);
+}
+
 TEST_F(ControllerModulesTest, ConfigurationsRefreshEverySixHoursAfterLogin)
 {
     signIn();
@@ -390,6 +502,7 @@ TEST_F(ControllerModulesTest, ConfigurationsRefreshEverySixHoursAfterLogin)
 
     // An on-demand refresh reports and creates no timer.
     module.onUserLoggedOut();
+    releaseDropped();
     EXPECT_EQ(timer(module, "configurationsUpdateTimer"), nullptr);
     QSignalSpy succeeded(&module, &ConfigurationsModule::onRefreshingConfigurationsSucceed);
     module.doRefreshConfigurations();
@@ -417,6 +530,7 @@ TEST_F(ControllerModulesTest, NotificationsRefreshHourlyAfterLogin)
     EXPECT_EQ(module.findChildren<QTimer*>().size(), 1);
 
     module.onUserLoggedOut();
+    releaseDropped();
     EXPECT_EQ(timer(module, "notificationsUpdateTimer"), nullptr);
 }
 

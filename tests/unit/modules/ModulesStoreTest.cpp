@@ -1,5 +1,6 @@
 // The application modules that work on stored records, against the real settings store in a
 // temporary home.
+#include "core/LoggerManager.h"
 #include "core/SettingsManager.h"
 #include "models/EventsListModel.h"
 #include "modules/AccountModule.h"
@@ -16,6 +17,7 @@
 #include "SampleRecords.h"
 #include "TemporarySettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -435,9 +437,19 @@ TEST_F(ModulesStoreTest, LogoutWipesPerUserStateAndKeepsReviewAndRatings)
     settings->storeReviewStateModel(SampleRecords::reviewState());
     settings->storeVPNRatingsListModel(SampleRecords::ratings());
 
+    // The logs of every day go too (this test program has a log directory of its own).
+    LoggerManager::instance()->logDebug(QStringLiteral("TEST"), QStringLiteral("before the logout"));
+    const QString logFile = LoggerManager::instance()->logFileName();
+    ASSERT_TRUE(logFile.startsWith(LoggerManager::directory + QLatin1Char('/')));
+    const QString olderLog = QDir(LoggerManager::directory).filePath(LoggerManager::fileName + ".2020-01-01.log");
+    ASSERT_TRUE(QFile(olderLog).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::exists(logFile));
+
     QSignalSpy logout(&module, &AccountModule::logoutSucceed);
     QSignalSpy account(settings.get(), &SettingsManager::accountModelChanged);
     module.doLogout();
+    EXPECT_FALSE(QFile::exists(logFile));
+    EXPECT_FALSE(QFile::exists(olderLog));
     EXPECT_EQ(logout.count(), 1);
     EXPECT_EQ(account.count(), 1);
     EXPECT_EQ(events.rowCount(), 0);

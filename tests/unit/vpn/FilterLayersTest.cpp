@@ -136,6 +136,13 @@ protected:
     }
 };
 
+TEST_P(RequestLayerTest, StartsWithTheStatusOfTheInnerLayers)
+{
+    EXPECT_EQ(makeLayer()->getStatus(), BaseVPNLayer::Idle);
+    inner->setStatus(BaseVPNLayer::Connected);
+    EXPECT_EQ(GetParam().make(&network, settings.get(), inner, &owner)->getStatus(), BaseVPNLayer::Connected);
+}
+
 TEST_P(RequestLayerTest, DisconnectWhileTheRequestRunsCancelsIt)
 {
     BaseVPNLayer* layer = makeLayer();
@@ -411,16 +418,23 @@ TEST_P(AutoConnectRefusalTest, NoAutomaticConnect)
     AutoConnectVPNLayer layer(settings.get(), inner, nullptr);
     GetParam().before(layer, *inner);
     const QStringList callsBefore = inner->calls();
+    const std::optional<QString> rememberedBefore = remembered();
     inner->setStatus(BaseVPNLayer::Unknown);
     inner->setStatus(BaseVPNLayer::Idle);
     EXPECT_EQ(inner->calls(), callsBefore);
+    EXPECT_EQ(remembered(), rememberedBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoConnectRefusalTest,
     ::testing::Values(NoReconnectCase { "UserDisconnected", QStringLiteral("de-1"),
                           [](AutoConnectVPNLayer& layer, FakeVPNLayer&) { layer.disconnectFromVPN(); } },
+        // The connection goes through the layer, so the remembered uid stays one of the list: only
+        // the disarm keeps the layer from connecting it again.
         NoReconnectCase { "ConnectedSinceStart", QStringLiteral("de-1"),
-            [](AutoConnectVPNLayer&, FakeVPNLayer& inner) { inner.setStatus(BaseVPNLayer::Connected); } },
+            [](AutoConnectVPNLayer& layer, FakeVPNLayer& inner) {
+                layer.connectToVPN(emailAccount(), SampleRecords::openVPNConfiguration(QStringLiteral("de-1")));
+                inner.setStatus(BaseVPNLayer::Connected);
+            } },
         NoReconnectCase { "UnknownUid", QStringLiteral("DE-1"), [](AutoConnectVPNLayer&, FakeVPNLayer&) {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
