@@ -45,8 +45,10 @@ inline QByteArray bytes(const std::uint8_t* data, std::size_t size)
 inline void setUpProcess()
 {
     static const bool done = [] {
-        // The product's log lines go to a file of this run, never into the product's own log; the
-        // fuzzing script removes it (and drops the copy on standard output).
+        // The product's log lines go to a file of this run in the directory the fuzzing script
+        // names, never into the product's own log; the script removes it (and drops the copy on
+        // standard output).
+        LoggerManager::directory = qEnvironmentVariable(LoggerManager::directoryVariable);
         LoggerManager::fileName = QStringLiteral("lumenharbor-fuzz-%1").arg(QCoreApplication::applicationPid());
         static int argc = 1;
         static char name[] = "fuzz";

@@ -28,6 +28,10 @@ share=$((seconds / ${#targets[@]}))
 if [ "$share" -lt 1 ]; then
     share=1
 fi
+# The targets' log files go to a private directory of this run, removed however the run ends.
+logs=$(mktemp -d "${TMPDIR:-/tmp}/lumenharbor-fuzz-logs-XXXXXX")
+trap 'rm -rf "$logs"' EXIT
+export LUMENHARBOR_LOG_DIR=$logs
 status=0
 for target in "${targets[@]}"; do
     corpus="$dir/fuzz/corpus/$target"
@@ -46,11 +50,8 @@ for target in "${targets[@]}"; do
         -artifact_prefix="$dir/fuzz/artifacts/$target-" "$corpus" "$seeds" >/dev/null &
     pid=$!
     wait $pid || status=1
-    # The targets name their sockets and their log file after their process id; the log file is
-    # in the first of the logger's directories that takes it.
+    # The targets name their sockets after their process id.
     rm -f "/tmp/com.lumenharbor.lumenharbor-fuzz-$pid" "/tmp/com.lumenharbor.lumenharbord-fuzz-$pid" \
-        "/tmp/lumenharbor-fuzz-management-$pid" "/var/log/Lumenharbor/lumenharbor-fuzz-$pid".*.log \
-        "$dir/fuzz/lumenharbor-fuzz-$pid".*.log \
-        "${HOME:-/nonexistent}/.local/share/fuzz/lumenharbor-fuzz-$pid".*.log
+        "/tmp/lumenharbor-fuzz-management-$pid"
 done
 exit $status

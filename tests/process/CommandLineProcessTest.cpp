@@ -2,6 +2,7 @@
 // `--connect [NAME]` and `--disconnect` against a running client with the stand-in service and the
 // simulated daemon, with no client at all, from another user, and with wrong arguments.
 #include "ipc/ApplicationController.h"
+#include "ipc/NameSuffix.h"
 #include "ipc/PeerCredentials.h"
 
 #include "SimulatedDaemon.h"
@@ -26,7 +27,11 @@
 
 namespace {
 
-const QString instanceSocket = ApplicationController::socketName(QString());
+// The client's channel under this test program's own name suffix (set before any test runs).
+QString instanceSocket()
+{
+    return ApplicationController::socketName(NameSuffix::fromEnvironment());
+}
 
 struct Result {
     int exitCode = -1;
@@ -76,7 +81,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 std::optional<pid_t> instancePid()
 {
     QLocalSocket socket;
-    socket.connectToServer(instanceSocket);
+    socket.connectToServer(instanceSocket());
     if (!socket.waitForConnected(2000)) {
         return std::nullopt;
     }
@@ -90,10 +95,10 @@ bool stopInstance()
 {
     const std::optional<pid_t> pid = instancePid();
     if (!pid) {
-        return !QFile::exists(instanceSocket);
+        return !QFile::exists(instanceSocket());
     }
     ::kill(*pid, SIGTERM);
-    return waitFor([] { return !QFile::exists(instanceSocket); }, 15000);
+    return waitFor([] { return !QFile::exists(instanceSocket()); }, 15000);
 }
 
 // The stand-in service, the simulated daemon on the product's own socket, and a settings store
@@ -125,7 +130,8 @@ public:
 private:
     TemporarySettings m_home;
     StandinProcess m_standin;
-    SimulatedDaemon m_daemon { { QStringLiteral("--name-suffix"), QString() } };
+    // The daemon the client finds under the same suffix.
+    SimulatedDaemon m_daemon { { QStringLiteral("--name-suffix"), NameSuffix::fromEnvironment() } };
     QStringList m_servers;
 };
 
@@ -148,7 +154,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(waitFor([] { return !QFile::exists(instanceSocket); }, 10000));
+        ASSERT_TRUE(waitFor([] { return !QFile::exists(instanceSocket()); }, 10000));
     }
     void TearDown() override
     {
@@ -172,7 +178,7 @@ protected:
         ASSERT_TRUE(waitFor(
             [] {
                 return ApplicationController::request(
-                           QString(), InstanceRequest(InstanceRequest::Command::Status), 1000)
+                           NameSuffix::fromEnvironment(), InstanceRequest(InstanceRequest::Command::Status), 1000)
                            .result
                     == ApplicationController::Exchange::Result::Replied;
             },
@@ -196,7 +202,7 @@ TEST_F(CommandLineProcessTest, WithoutAClientEveryQuestionSaysSo)
         EXPECT_TRUE(result.out.isEmpty()) << show(result);
         EXPECT_TRUE(result.err.contains(QStringLiteral("Lumenharbor is not running"))) << show(result);
     }
-    EXPECT_FALSE(QFile::exists(instanceSocket)) << "a question starts no client";
+    EXPECT_FALSE(QFile::exists(instanceSocket())) << "a question starts no client";
 
     QProcessEnvironment russian = QProcessEnvironment::systemEnvironment();
     russian.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
@@ -341,7 +347,7 @@ TEST_F(CommandLineProcessTest, ConnectStartsAClientInTheTray)
 {
     ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
     SignedInWorld& world = *s_world;
-    ASSERT_FALSE(QFile::exists(instanceSocket));
+    ASSERT_FALSE(QFile::exists(instanceSocket()));
 
     const Result connect = runCommand({ QStringLiteral("--connect") }, world.environment());
     EXPECT_EQ(connect.exitCode, 0) << show(connect);
