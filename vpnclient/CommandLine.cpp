@@ -122,7 +122,7 @@ int CommandLine::ask(
 
     ApplicationController::Exchange exchange = ApplicationController::request(nameSuffix, request, timeout);
     if (exchange.result == ApplicationController::Exchange::Result::NoInstance && !clientProgram.isEmpty()
-        && !RunGuard(QStringLiteral("com.lumenharbor.lumenharbor")).isHeldByAnotherUser()) {
+        && !RunGuard(instanceGuardKey(nameSuffix)).isHeldByAnotherUser()) {
         // Start the client in the tray, detached from this terminal, and ask it once it listens.
         QProcess client;
         client.setProgram(clientProgram);
@@ -143,7 +143,7 @@ int CommandLine::ask(
         }
     }
     if (exchange.result != ApplicationController::Exchange::Result::Replied) {
-        printLine(err, QStringLiteral("%1: %2").arg(program, unreachableText(exchange.result)));
+        printLine(err, QStringLiteral("%1: %2").arg(program, unreachableText(nameSuffix, exchange.result)));
         return Failure;
     }
 
@@ -178,14 +178,19 @@ int CommandLine::ask(
     }
 }
 
-QString CommandLine::unreachableText(ApplicationController::Exchange::Result result) const
+QString CommandLine::instanceGuardKey(const QString& nameSuffix)
+{
+    return QStringLiteral("com.lumenharbor.lumenharbor") + nameSuffix;
+}
+
+QString CommandLine::unreachableText(const QString& nameSuffix, ApplicationController::Exchange::Result result) const
 {
     switch (result) {
     case ApplicationController::Exchange::Result::NoInstance:
         return tr("Lumenharbor is not running");
     case ApplicationController::Exchange::Result::Refused:
         // The channel hears only its own user.
-        return RunGuard(QStringLiteral("com.lumenharbor.lumenharbor")).isHeldByAnotherUser()
+        return RunGuard(instanceGuardKey(nameSuffix)).isHeldByAnotherUser()
             ? tr("Lumenharbor is running for another user")
             : tr("Lumenharbor refused the command");
     case ApplicationController::Exchange::Result::TimedOut:

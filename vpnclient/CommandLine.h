@@ -32,6 +32,9 @@ public:
     static constexpr int questionTimeoutMs = 5000;
     static constexpr int startTimeoutMs = 30000;
 
+    // The single-instance guard's key of the client that uses `nameSuffix`.
+    static QString instanceGuardKey(const QString& nameSuffix);
+
     // Parses `arguments` (the program name first).
     explicit CommandLine(const QStringList& arguments);
 
@@ -44,7 +47,7 @@ public:
 private:
     int ask(
         const QString& nameSuffix, const InstanceRequest& request, const QString& clientProgram, FILE* out, FILE* err);
-    QString unreachableText(ApplicationController::Exchange::Result result) const;
+    QString unreachableText(const QString& nameSuffix, ApplicationController::Exchange::Result result) const;
 
     QCommandLineParser m_parser;
     QCommandLineOption m_status;

@@ -6,8 +6,8 @@
 #include "core/LoggerManager.h"
 #include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
-#include "models/ProviderModel.h"
 #include "ipc/NameSuffix.h"
+#include "models/ProviderModel.h"
 
 #include <QGuiApplication>
 #include <QSslSocket>
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         return runCommand(argc, argv);
     }
 
-    RunGuard guard(QStringLiteral("com.lumenharbor.lumenharbor") + NameSuffix::fromEnvironment());
+    RunGuard guard(CommandLine::instanceGuardKey(NameSuffix::fromEnvironment()));
     const bool holdsGuard = guard.tryToRun();
     if (!holdsGuard && guard.isHeldByAnotherUser()) {
         // One client per machine (the daemon serves one), and another user's window is not ours
