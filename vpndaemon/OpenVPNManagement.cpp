@@ -196,7 +196,9 @@ void OpenVPNManagement::handleLine(const QByteArray& line)
         } else {
             const QByteArray entry = line.mid(environmentLine.size());
             const int equals = entry.indexOf('=');
-            if (equals > 0 && m_environment->size() < MaximumEnvironmentSize) {
+            // openvpn's environment cannot hold a NUL; a line with one is not openvpn's, and Qt
+            // would cut the text there (an empty name, say).
+            if (equals > 0 && !entry.contains('\0') && m_environment->size() < MaximumEnvironmentSize) {
                 m_environment->append(
                     { QString::fromUtf8(entry.left(equals)), QString::fromUtf8(entry.mid(equals + 1)) });
             }

@@ -117,7 +117,10 @@ TEST_F(ManagementSession, ReportsTheEnvironmentOfTheTunnelOnceItIsUp)
     // The environment of a tunnel going down is not the tunnel's DNS.
     say(">UPDOWN:DOWN\n>UPDOWN:ENV,foreign_option_1=dhcp-option DNS 10.8.0.99\n>UPDOWN:ENV,END\n");
     say(">UPDOWN:UP\n>UPDOWN:ENV,dev=lumenharbor0\n>UPDOWN:ENV,foreign_option_1=dhcp-option DNS 10.8.0.1\n");
-    say(">UPDOWN:ENV,noequals\n>UPDOWN:ENV,a=b=c\n>UPDOWN:ENV,END\n");
+    say(">UPDOWN:ENV,noequals\n>UPDOWN:ENV,a=b=c\n");
+    // A NUL is not openvpn's: such an entry would otherwise lose its name or its value in the text.
+    const char withNul[] = ">UPDOWN:ENV,\0dev=tap0\n>UPDOWN:ENV,dns=\0x\n>UPDOWN:ENV,END\n";
+    say(QByteArray(withNul, sizeof(withNul) - 1));
     // An older openvpn ends the list with the next notification.
     say(">UPDOWN:UP\n>UPDOWN:ENV,x=1\n>STATE:1797129927,CONNECTED,SUCCESS,10.8.0.2,198.51.100.7,1194,,\n");
     ASSERT_TRUE(QTest::qWaitFor([&up] { return up.count() == 2; }, 5000));
