@@ -5,6 +5,7 @@
 // alternate, so that the load of a shared machine falls on both alike; the counters give the medians
 // and what the chain adds (the goal: at most 60 ms), and, as the stand-in's share of it, the two
 // requests sent straight to the stand-in. Needs root; reports nothing otherwise.
+#include "BuildTree.h"
 #include "ChildProcess.h"
 #include "ControllerSession.h"
 #include "PrivateRun.h"
@@ -123,14 +124,7 @@ BENCHMARK(BM_ConnectChain)->UseManualTime()->Iterations(10)->Unit(benchmark::kMi
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Run by hand from the build tree: the programs are next to the benchmarks.
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_BINARY_DIR")) {
-        qputenv("LUMENHARBOR_BINARY_DIR",
-            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    }
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_SOURCE_DIR")) {
-        qputenv("LUMENHARBOR_SOURCE_DIR", LUMENHARBOR_BENCH_SOURCE_DIR);
-    }
+    useBuildTreeByDefault();
     const QString reason = TunnelLab::unavailableReason();
     if (!reason.isEmpty()) {
         std::printf("bench_connect_chain: skipped: %s\n", qPrintable(reason));

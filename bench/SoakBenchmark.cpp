@@ -4,6 +4,7 @@
 // daemon at cycle 100 and at the last cycle (the goal: under 1 MB of growth each between the two),
 // with the number of entries in the events list, which keeps every event of the run by design.
 // It reports; it asserts nothing.
+#include "BuildTree.h"
 #include "ControllerSession.h"
 #include "PrivateRun.h"
 #include "ProcessMeter.h"
@@ -39,13 +40,7 @@ Memory readMemory(SimulatedDaemon& daemon)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_BINARY_DIR")) {
-        qputenv("LUMENHARBOR_BINARY_DIR",
-            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    }
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_SOURCE_DIR")) {
-        qputenv("LUMENHARBOR_SOURCE_DIR", LUMENHARBOR_BENCH_SOURCE_DIR);
-    }
+    useBuildTreeByDefault();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Connect and disconnect cycles through the client's controller."));
     parser.addHelpOption();

@@ -7,6 +7,7 @@
 // It reports; it asserts nothing.
 // Everything runs in private namespaces (PrivateRun.h): the client's fixed socket names stay apart
 // from any client or daemon on the machine.
+#include "BuildTree.h"
 #include "ChildProcess.h"
 #include "PrivateRun.h"
 #include "ProcessMeter.h"
@@ -180,14 +181,7 @@ void printRow(
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Run by hand from the build tree: the programs are next to the benchmarks.
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_BINARY_DIR")) {
-        qputenv("LUMENHARBOR_BINARY_DIR",
-            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    }
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_SOURCE_DIR")) {
-        qputenv("LUMENHARBOR_SOURCE_DIR", LUMENHARBOR_BENCH_SOURCE_DIR);
-    }
+    useBuildTreeByDefault();
     const Options options = parseOptions(app);
     if (!PrivateRun::isPrivate()) {
         return PrivateRun::relaunch(argc, argv,
