@@ -4,28 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <unistd.h>
 
 namespace {
 
 const QString logTag = QStringLiteral("NETWORK");
-
-// Each certificate once, in the order given.
-QList<QSslCertificate> withoutDuplicates(const QList<QSslCertificate>& certificates)
-{
-    QList<QSslCertificate> unique;
-    QSet<QSslCertificate> seen;
-    for (const QSslCertificate& certificate : certificates) {
-        if (!seen.contains(certificate)) {
-            seen.insert(certificate);
-            unique.append(certificate);
-        }
-    }
-    return unique;
-}
 
 void log(const QString& message)
 {
@@ -103,20 +89,22 @@ std::optional<QList<QSslCertificate>> ExtraCaCertificates::readPemFile(const QSt
 
 void ExtraCaCertificates::addToDefaultConfiguration(const QList<QSslCertificate>& certificates)
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    // Qt loads the system CAs on demand only while the CA list was never set; setting it switches
-    // that off, so the system CAs are put in explicitly to keep them trusted.
-    QList<QSslCertificate> trusted = configuration.caCertificates();
-    if (trusted.isEmpty()) {
-        // Qt reads Debian's certificate directory and its bundle alike, which lists each CA twice;
-        // every TLS context copies the whole list.
-        trusted = withoutDuplicates(QSslConfiguration::systemCaCertificates());
-    }
+    QList<QSslCertificate> added;
+    const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
     for (const QSslCertificate& certificate : certificates) {
-        if (!trusted.contains(certificate)) {
-            trusted.append(certificate);
+        if (!trusted.contains(certificate) && !added.contains(certificate)) {
+            added.append(certificate);
         }
     }
-    configuration.setCaCertificates(trusted);
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    if (added.isEmpty()) {
+        return;
+    }
+    // Qt looks the system's CAs up on demand, one file per issuer a peer names, for as long as no
+    // configuration's CA list is set; QSslConfiguration::setCaCertificates() and addCaCertificates()
+    // switch that off, and keeping the system's CAs would then mean parsing all of them (about 150,
+    // listed twice on Debian) into every TLS context. Adding to the default list keeps the lookup.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QSslSocket::addDefaultCaCertificates(added);
+    QT_WARNING_POP
 }

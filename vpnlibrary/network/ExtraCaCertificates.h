@@ -21,6 +21,6 @@ public:
     // The certificates of a PEM file, or nothing when the file cannot be read, is writable by other
     // users (anyone who can change it could make the client trust their server) or holds none.
     static std::optional<QList<QSslCertificate>> readPemFile(const QString& path, QString* error = nullptr);
-    // Makes the default configuration trust the system's CAs plus these.
+    // Makes the default configuration trust these as well as the system's CAs.
     static void addToDefaultConfiguration(const QList<QSslCertificate>& certificates);
 };

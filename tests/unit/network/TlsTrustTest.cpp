@@ -1,5 +1,6 @@
 // TLS verification stays on: the stand-in's throwaway CA is refused until it is added as an extra
-// trust anchor, and adding it keeps the platform's CAs.
+// trust anchor, and adding it leaves the platform's CAs to Qt's lookup by issuer instead of loading
+// them all.
 #include "network/ExtraCaCertificates.h"
 #include "network/NetworkManager.h"
 #include "network/NetworkOperation.h"
@@ -8,7 +9,6 @@
 #include "StandinProcess.h"
 
 #include <QFile>
-#include <QSet>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -67,17 +67,19 @@ TEST(TlsTrustTest, UnknownCaIsRefusedUntilAddedAsExtraTrust)
     EXPECT_FALSE(refused.cancelled);
     EXPECT_FALSE(refused.error.isEmpty());
 
-    // The system store counts each CA once, however many files list it.
-    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-    const int systemCount = static_cast<int>(QSet<QSslCertificate>(system.cbegin(), system.cend()).size());
     EXPECT_EQ(ExtraCaCertificates::addFromFile(standin.caFile()), 1);
-    const QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    EXPECT_EQ(configuration.caCertificates().size(), systemCount + 1);
-    EXPECT_TRUE(configuration.caCertificates().contains(QSslCertificate::fromPath(standin.caFile()).first()));
-    EXPECT_NE(configuration.peerVerifyMode(), QSslSocket::VerifyNone);
+    const QSslCertificate standinCa = QSslCertificate::fromPath(standin.caFile()).first();
+    const QList<QSslCertificate> trustedList = QSslConfiguration::defaultConfiguration().caCertificates();
+    EXPECT_EQ(trustedList.count(standinCa), 1);
+    EXPECT_NE(QSslConfiguration::defaultConfiguration().peerVerifyMode(), QSslSocket::VerifyNone);
+    // The system's CAs are left to Qt's lookup by issuer: none of them was read into the list.
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate& certificate : system) {
+        EXPECT_FALSE(trustedList.contains(certificate)) << certificate.subjectDisplayName().toStdString();
+    }
     // Adding the same file again adds nothing twice.
     EXPECT_EQ(ExtraCaCertificates::addFromFile(standin.caFile()), 1);
-    EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates().size(), systemCount + 1);
+    EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), trustedList);
 
     // A manager made after the change, as in the client, where the trust is set up before the
     // first manager exists (an existing access manager keeps its connections' TLS context).
