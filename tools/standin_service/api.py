@@ -55,6 +55,7 @@ class Service:
         self._lock = threading.Lock()
         self._upgrade = upgrade
         self._device_status = device_status
+        self._password_checks = passwords.RecentChecks()
 
     # -- settings changed by the test control --------------------------------------------
 
@@ -104,7 +105,7 @@ class Service:
         if account is None:
             passwords.burn_time(password)
             return None, self._bad_credentials()
-        if not passwords.verify_password(password, account.password_hash):
+        if not self._password_checks.verify(password, account.password_hash):
             return None, self._bad_credentials()
         return account, None
 

@@ -7,6 +7,8 @@ stored accounts keep working if the defaults change.
 import hashlib
 import hmac
 import secrets
+import threading
+import time
 
 _SCHEME = "scrypt"
 _N = 2**14
@@ -67,3 +69,43 @@ def verify_password(password, stored):
 def burn_time(password):
     """Spends the time of one check, so an unknown address answers as slowly as a known one."""
     _derive(password, b"\0" * _SALT_BYTES, _N, _R, _P)
+
+
+class RecentChecks:
+    """Remembers for a while which stored hash a password last passed, so that a client sending
+    its credentials with every request (the account check, then the connect request) pays for one
+    scrypt run per sign-in rather than one per request.
+
+    Only passes are remembered, as a keyed hash of the password under a key of this process; a
+    wrong password always costs a full check. A changed password has a new stored hash (a new
+    salt) and so finds nothing.
+    """
+
+    def __init__(self, lifetime=300.0, capacity=1024, clock=time.monotonic):
+        self._key = secrets.token_bytes(32)
+        self._lifetime = lifetime
+        self._capacity = capacity
+        self._clock = clock
+        self._passes = {}  # stored hash -> (tag, expiry)
+        self._lock = threading.Lock()
+
+    def _tag(self, password, stored):
+        message = stored.encode("utf-8") + b"\0" + password.encode("utf-8")
+        return hmac.new(self._key, message, hashlib.sha256).digest()
+
+    def verify(self, password, stored):
+        now = self._clock()
+        tag = self._tag(password, stored or "")
+        with self._lock:
+            remembered = self._passes.get(stored)
+        if remembered and remembered[1] > now and hmac.compare_digest(remembered[0], tag):
+            return True
+        if not verify_password(password, stored):
+            return False
+        with self._lock:
+            if len(self._passes) >= self._capacity:
+                self._passes = {key: entry for key, entry in self._passes.items() if entry[1] > now}
+                while len(self._passes) >= self._capacity:
+                    del self._passes[next(iter(self._passes))]
+            self._passes[stored] = (tag, now + self._lifetime)
+        return True
