@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             return 1;
         }
         cycleMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        daemon.output(); // keeps the daemon's output pipe from filling up
+        daemon.discardOutput();
         if (cycle == 100 || cycle == cycles || cycle % 100 == 0) {
             const Memory memory = readMemory(daemon);
             if (cycle == 100) {

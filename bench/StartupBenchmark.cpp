@@ -234,7 +234,7 @@ int main(int argc, char** argv)
     for (int run = 0; run <= options.runs; ++run) {
         for (size_t i = 0; i < targets.size(); ++i) {
             const std::optional<Sample> sample = measure(targets[i], watcher, options);
-            daemon.output(); // keeps the daemon's output pipe from filling up
+            daemon.discardOutput();
             if (!sample) {
                 return 1;
             }

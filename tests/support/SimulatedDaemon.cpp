@@ -91,3 +91,8 @@ QByteArray SimulatedDaemon::output()
     m_output += m_process.readAllStandardOutput();
     return m_output;
 }
+
+void SimulatedDaemon::discardOutput()
+{
+    m_process.readAllStandardOutput();
+}

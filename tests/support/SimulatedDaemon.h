@@ -35,6 +35,9 @@ public:
     QProcess& process() { return m_process; }
     // Everything the daemon wrote to standard output (its log echo) that has been read so far.
     QByteArray output();
+    // Reads and drops what the daemon has written, for long runs that only need its pipe kept
+    // from filling up.
+    void discardOutput();
     // Reads the daemon's output until it holds `text`; false if it did not come in time.
     bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
 
