@@ -118,6 +118,9 @@ class StandinServer(http.server.ThreadingHTTPServer):
 
     def get_request(self):
         sock, address = super().get_request()
+        # Replies go out as soon as they are written: with Nagle's algorithm a reply's body
+        # waits for the client to acknowledge its head, which a client delays by up to 40 ms.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         # The handshake runs on the handler's thread (first read), so a slow or broken
         # client never holds up the accepting loop.
         return (
@@ -180,6 +183,18 @@ class StandinHandler(http.server.BaseHTTPRequestHandler):
     server_version = "LumenharborStandin/1.0"
     sys_version = ""
     timeout = CONNECTION_TIMEOUT
+
+    def handle_one_request(self):
+        # Acknowledge what arrives at once: a client that writes a request's head and body
+        # separately (Qt does) holds the body back until the head is acknowledged, and a delayed
+        # acknowledgement costs every request on a kept-alive connection 40 ms. Linux leaves this
+        # mode by itself, so it is asked for again before each request.
+        if hasattr(socket, "TCP_QUICKACK"):
+            try:
+                self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+            except OSError:
+                pass
+        super().handle_one_request()
 
     # The base class logs whole request lines, which may carry query strings; this
     # handler writes its own line per request instead.
