@@ -122,7 +122,7 @@ int CommandLine::ask(
 
     ApplicationController::Exchange exchange = ApplicationController::request(nameSuffix, request, timeout);
     if (exchange.result == ApplicationController::Exchange::Result::NoInstance && !clientProgram.isEmpty()
-        && !RunGuard(instanceGuardKey(nameSuffix)).isHeldByAnotherUser()) {
+        && !RunGuard(RunGuard::clientKey(nameSuffix)).isHeldByAnotherUser()) {
         // Start the client in the tray, detached from this terminal, and ask it once it listens.
         QProcess client;
         client.setProgram(clientProgram);
@@ -178,11 +178,6 @@ int CommandLine::ask(
     }
 }
 
-QString CommandLine::instanceGuardKey(const QString& nameSuffix)
-{
-    return QStringLiteral("com.lumenharbor.lumenharbor") + nameSuffix;
-}
-
 QString CommandLine::unreachableText(const QString& nameSuffix, ApplicationController::Exchange::Result result) const
 {
     switch (result) {
@@ -190,7 +185,7 @@ QString CommandLine::unreachableText(const QString& nameSuffix, ApplicationContr
         return tr("Lumenharbor is not running");
     case ApplicationController::Exchange::Result::Refused:
         // The channel hears only its own user.
-        return RunGuard(instanceGuardKey(nameSuffix)).isHeldByAnotherUser()
+        return RunGuard(RunGuard::clientKey(nameSuffix)).isHeldByAnotherUser()
             ? tr("Lumenharbor is running for another user")
             : tr("Lumenharbor refused the command");
     case ApplicationController::Exchange::Result::TimedOut:

@@ -32,9 +32,6 @@ public:
     static constexpr int questionTimeoutMs = 5000;
     static constexpr int startTimeoutMs = 30000;
 
-    // The single-instance guard's key of the client that uses `nameSuffix`.
-    static QString instanceGuardKey(const QString& nameSuffix);
-
     // Parses `arguments` (the program name first).
     explicit CommandLine(const QStringList& arguments);
 

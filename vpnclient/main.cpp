@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         return runCommand(argc, argv);
     }
 
-    RunGuard guard(CommandLine::instanceGuardKey(NameSuffix::fromEnvironment()));
+    RunGuard guard(RunGuard::clientKey(NameSuffix::fromEnvironment()));
     const bool holdsGuard = guard.tryToRun();
     if (!holdsGuard && guard.isHeldByAnotherUser()) {
         // One client per machine (the daemon serves one), and another user's window is not ours

@@ -1,5 +1,6 @@
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
+#include "core/RunGuard.h"
 #include "ipc/NameSuffix.h"
 
 #include <QDir>
@@ -30,8 +31,13 @@ int main(int argc, char** argv)
     LoggerManager::directory = logDirectory.path();
     qputenv(LoggerManager::directoryVariable, QFile::encodeName(logDirectory.path()));
     // Clients started from here, and the windows made here, use sockets of their own.
-    qputenv(NameSuffix::variable, QByteArray(".test-") + QByteArray::number(QCoreApplication::applicationPid()));
+    const QByteArray nameSuffix = QByteArray(".test-") + QByteArray::number(QCoreApplication::applicationPid());
+    qputenv(NameSuffix::variable, nameSuffix);
     Crypto::initialize();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Clients that a test killed left their single-instance guard's system objects behind, under
+    // a name no later run uses again.
+    RunGuard::removeLeftovers(RunGuard::clientKey(QString::fromLatin1(nameSuffix)));
+    return result;
 }

@@ -32,6 +32,29 @@ QString RunGuard::generateKeyHash(const QString& key, const QString& suffix)
         QCryptographicHash::hash(key.toUtf8() + suffix.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+QString RunGuard::clientKey(const QString& nameSuffix)
+{
+    return QStringLiteral("com.lumenharbor.lumenharbor") + nameSuffix;
+}
+
+bool RunGuard::removeLeftovers(const QString& key)
+{
+    {
+        // Its constructor already removes a marker that nobody is attached to.
+        RunGuard guard(key);
+        if (guard.isAnotherRunning()) {
+            return false;
+        }
+    }
+    // A semaphore opened in Create mode belongs to its opener, which removes it, and the file Qt
+    // made for its name, when it goes.
+    const QSystemSemaphore memoryLock(
+        generateKeyHash(key, QStringLiteral("_memLockKey")), 1, QSystemSemaphore::Create);
+    const QSystemSemaphore markerLock(
+        generateKeyHash(key, QStringLiteral("_sharedmemKey")), 1, QSystemSemaphore::Create);
+    return true;
+}
+
 bool RunGuard::isAnotherRunning()
 {
     if (m_sharedMemory.isAttached()) {

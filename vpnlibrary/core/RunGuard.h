@@ -26,6 +26,14 @@ public:
 
     // Lower-case hex SHA-1 of key and suffix: the name of one system object.
     static QString generateKeyHash(const QString& key, const QString& suffix);
+    // The key of the guard of the client that uses `nameSuffix`.
+    static QString clientKey(const QString& nameSuffix);
+    // Removes the system objects of `key` (the marker, the guard's lock and the lock Qt keeps
+    // beside the marker) once no process holds the guard. A holder that was killed leaves them
+    // behind and they outlive every process; a later guard with the same key reuses them, but a
+    // key that is never used again (a test's) would keep them until the machine restarts.
+    // False, removing nothing, while a holder is alive.
+    static bool removeLeftovers(const QString& key);
 
 private:
     const QString m_key;

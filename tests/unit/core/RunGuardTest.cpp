@@ -1,5 +1,7 @@
 #include "core/RunGuard.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
@@ -58,11 +60,40 @@ QString uniqueKey()
     return QStringLiteral("com.lumenharbor.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// Removes what the guard of a test's key left behind, after the holders of the test are gone.
+class LeftoversRemoved {
+public:
+    explicit LeftoversRemoved(const QString& key)
+        : m_key(key)
+    {
+    }
+    ~LeftoversRemoved() { RunGuard::removeLeftovers(m_key); }
+
+private:
+    const QString m_key;
+};
+
+// The files Qt makes in the temporary directory to name the System V objects of a guard:
+// "qipc_<kind>_<the letters of the object's key><the SHA-1 of the object's key>".
+QStringList systemObjectFiles(const QString& key)
+{
+    QStringList files;
+    for (const QString& object :
+        { RunGuard::generateKeyHash(key, QStringLiteral("_memLockKey")),
+            RunGuard::generateKeyHash(key, QStringLiteral("_sharedmemKey")) }) {
+        const QByteArray hash = QCryptographicHash::hash(object.toUtf8(), QCryptographicHash::Sha1).toHex();
+        files += QDir(QDir::tempPath())
+                     .entryList({ QStringLiteral("qipc_*") + QString::fromLatin1(hash) }, QDir::Files | QDir::System);
+    }
+    return files;
+}
+
 } // namespace
 
 TEST(RunGuardTest, SecondProcessIsRefusedUntilFirstExits)
 {
     const QString key = uniqueKey();
+    const LeftoversRemoved cleanUp(key);
     auto first = std::make_unique<Holder>(key);
     ASSERT_TRUE(first->held());
     {
@@ -80,6 +111,7 @@ TEST(RunGuardTest, SecondProcessIsRefusedUntilFirstExits)
 TEST(RunGuardTest, StaleSegmentOfKilledHolderIsCleared)
 {
     const QString key = uniqueKey();
+    const LeftoversRemoved cleanUp(key);
     Holder first(key);
     ASSERT_TRUE(first.held());
     first.killHard();
@@ -88,9 +120,32 @@ TEST(RunGuardTest, StaleSegmentOfKilledHolderIsCleared)
     EXPECT_TRUE(next.tryToRun());
 }
 
+TEST(RunGuardTest, KilledHolderLeavesNothingOnceLeftoversAreRemoved)
+{
+    const QString key = uniqueKey();
+    const LeftoversRemoved cleanUp(key);
+    Holder holder(key);
+    ASSERT_TRUE(holder.held());
+    // The marker, its lock and the guard's lock.
+    ASSERT_EQ(systemObjectFiles(key).size(), 3) << systemObjectFiles(key).join(QLatin1Char(' ')).toStdString();
+
+    // While the holder lives nothing is taken from it.
+    EXPECT_FALSE(RunGuard::removeLeftovers(key));
+    EXPECT_FALSE(Holder(key).held());
+
+    holder.killHard();
+    EXPECT_FALSE(systemObjectFiles(key).isEmpty());
+    EXPECT_TRUE(RunGuard::removeLeftovers(key));
+    EXPECT_EQ(systemObjectFiles(key), QStringList());
+    // The key works as new afterwards.
+    Holder next(key);
+    EXPECT_TRUE(next.held());
+}
+
 TEST(RunGuardTest, HolderDoesNotSeeItselfAndReleaseFreesTheKey)
 {
     const QString key = uniqueKey();
+    const LeftoversRemoved cleanUp(key);
     RunGuard guard(key);
     ASSERT_TRUE(guard.tryToRun());
     EXPECT_FALSE(guard.isAnotherRunning());
@@ -110,6 +165,7 @@ TEST(RunGuardTest, LaunchOfAnotherUserLearnsThatTheGuardIsNotItsOwn)
         GTEST_SKIP() << "switching users needs root";
     }
     const QString key = uniqueKey();
+    const LeftoversRemoved cleanUp(key);
     auto first = std::make_unique<Holder>(key, "65534");
     ASSERT_EQ(first->answer(), QByteArray("held"));
     {
