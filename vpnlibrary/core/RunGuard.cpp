@@ -48,8 +48,7 @@ bool RunGuard::removeLeftovers(const QString& key)
     }
     // A semaphore opened in Create mode belongs to its opener, which removes it, and the file Qt
     // made for its name, when it goes.
-    const QSystemSemaphore memoryLock(
-        generateKeyHash(key, QStringLiteral("_memLockKey")), 1, QSystemSemaphore::Create);
+    const QSystemSemaphore memoryLock(generateKeyHash(key, QStringLiteral("_memLockKey")), 1, QSystemSemaphore::Create);
     const QSystemSemaphore markerLock(
         generateKeyHash(key, QStringLiteral("_sharedmemKey")), 1, QSystemSemaphore::Create);
     return true;

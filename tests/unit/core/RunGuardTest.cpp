@@ -78,9 +78,8 @@ private:
 QStringList systemObjectFiles(const QString& key)
 {
     QStringList files;
-    for (const QString& object :
-        { RunGuard::generateKeyHash(key, QStringLiteral("_memLockKey")),
-            RunGuard::generateKeyHash(key, QStringLiteral("_sharedmemKey")) }) {
+    for (const QString& object : { RunGuard::generateKeyHash(key, QStringLiteral("_memLockKey")),
+             RunGuard::generateKeyHash(key, QStringLiteral("_sharedmemKey")) }) {
         const QByteArray hash = QCryptographicHash::hash(object.toUtf8(), QCryptographicHash::Sha1).toHex();
         files += QDir(QDir::tempPath())
                      .entryList({ QStringLiteral("qipc_*") + QString::fromLatin1(hash) }, QDir::Files | QDir::System);
