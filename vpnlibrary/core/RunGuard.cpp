@@ -4,10 +4,25 @@
 
 #include <cstdint>
 
+namespace {
+
+// The names of the guard's lock and of its marker (whose own lock Qt names the same).
+QString memoryLockKeyOf(const QString& key)
+{
+    return RunGuard::generateKeyHash(key, QStringLiteral("_memLockKey"));
+}
+
+QString markerKeyOf(const QString& key)
+{
+    return RunGuard::generateKeyHash(key, QStringLiteral("_sharedmemKey"));
+}
+
+} // namespace
+
 RunGuard::RunGuard(const QString& key)
     : m_key(key)
-    , m_memoryLockKey(generateKeyHash(key, QStringLiteral("_memLockKey")))
-    , m_sharedMemoryKey(generateKeyHash(key, QStringLiteral("_sharedmemKey")))
+    , m_memoryLockKey(memoryLockKeyOf(key))
+    , m_sharedMemoryKey(markerKeyOf(key))
     , m_sharedMemory(m_sharedMemoryKey)
     , m_memoryLock(m_memoryLockKey, 1, QSystemSemaphore::Open)
 {
@@ -48,9 +63,8 @@ bool RunGuard::removeLeftovers(const QString& key)
     }
     // A semaphore opened in Create mode belongs to its opener, which removes it, and the file Qt
     // made for its name, when it goes.
-    const QSystemSemaphore memoryLock(generateKeyHash(key, QStringLiteral("_memLockKey")), 1, QSystemSemaphore::Create);
-    const QSystemSemaphore markerLock(
-        generateKeyHash(key, QStringLiteral("_sharedmemKey")), 1, QSystemSemaphore::Create);
+    const QSystemSemaphore memoryLock(memoryLockKeyOf(key), 1, QSystemSemaphore::Create);
+    const QSystemSemaphore markerLock(markerKeyOf(key), 1, QSystemSemaphore::Create);
     return true;
 }
 
