@@ -6,8 +6,6 @@
 #include "core/SettingsManager.h"
 #include "requests/ConfigurationsListResponse.h"
 
-#include <QSet>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Fuzz::setUpProcess();
@@ -22,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!configurations) {
         return 0;
     }
-    QSet<QString> uids;
-    for (const ConfigurationModel& configuration : *configurations) {
-        Fuzz::require(!uids.contains(configuration.getUid()));
-        uids.insert(configuration.getUid());
-    }
+    Fuzz::requireUniqueKeys(*configurations, &ConfigurationModel::getUid);
     SettingsManagerQA::clear();
     SettingsManager settings;
     settings.storeConfigurationListModel(configurations);

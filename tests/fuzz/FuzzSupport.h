@@ -16,11 +16,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -114,6 +116,17 @@ template <typename T> void requireReadsBack(SettingsManager& writer, std::option
     SettingsManager reader;
     const std::optional<T> read = (reader.*fetch)();
     require(read == written || storedText(read) == storedText(written));
+}
+
+// Traps when two records of `list` share the key that `keyOf` (a getter) gives.
+template <typename T, typename KeyOf> void requireUniqueKeys(const std::vector<T>& list, KeyOf keyOf)
+{
+    QSet<QString> seen;
+    for (const T& record : list) {
+        const QString key = std::invoke(keyOf, record);
+        require(!seen.contains(key));
+        seen.insert(key);
+    }
 }
 
 } // namespace Fuzz

@@ -8,7 +8,6 @@
 #include "requests/NotificationsRequest.h"
 
 #include <QMetaObject>
-#include <QSet>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,12 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fuzz::require(
             QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, *reply)));
     }
-    QSet<QString> uids;
-    for (const NotificationModel& notification :
-        settings.fetchNotificationListModel().value_or(std::vector<NotificationModel>())) {
-        Fuzz::require(!uids.contains(notification.getUid()));
-        uids.insert(notification.getUid());
-    }
+    Fuzz::requireUniqueKeys(
+        settings.fetchNotificationListModel().value_or(std::vector<NotificationModel>()), &NotificationModel::getUid);
     Fuzz::requireReadsBack(settings, &SettingsManager::fetchNotificationListModel);
     return 0;
 }

@@ -6,8 +6,6 @@
 #include "core/SettingsManager.h"
 #include "requests/PlatformLinksResponse.h"
 
-#include <QSet>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Fuzz::setUpProcess();
@@ -22,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!links) {
         return 0;
     }
-    QSet<QString> names;
-    for (const PlatformLinkModel& link : *links) {
-        Fuzz::require(!names.contains(link.getName()));
-        names.insert(link.getName());
-    }
+    Fuzz::requireUniqueKeys(*links, &PlatformLinkModel::getName);
     SettingsManagerQA::clear();
     SettingsManager settings;
     settings.storePlatformLinksListModel(PlatformLinksListModel::create(timePointFromSeconds(1740830400), *links));
