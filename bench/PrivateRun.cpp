@@ -25,14 +25,16 @@ bool isPrivate()
 
 int relaunch(int argc, char** argv, const QStringList& wrapper)
 {
-    const QByteArray script = "mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -t tmpfs -o mode=0755 tmpfs /var/log"
-                              " && exec \"$@\"";
+    // An empty /tmp and /var/log (tests/support/private-tmp.sh), keeping the trees this run uses
+    // when they live under /tmp.
+    const QByteArray sourceDir = qgetenv("LUMENHARBOR_SOURCE_DIR");
     std::vector<QByteArray> arguments { "unshare" };
     if (::geteuid() != 0) {
         arguments.insert(arguments.end(), { "--user", "--map-root-user" });
     }
-    arguments.insert(
-        arguments.end(), { "--mount", "--ipc", "--propagation", "private", "--", "/bin/sh", "-c", script, "sh" });
+    arguments.insert(arguments.end(),
+        { "--mount", "--ipc", "--propagation", "private", "--", sourceDir + "/tests/support/private-tmp.sh",
+            "--var-log", "--keep", sourceDir, "--keep", qgetenv("LUMENHARBOR_BINARY_DIR"), "--" });
     for (const QString& word : wrapper) {
         arguments.push_back(QFile::encodeName(word));
     }

@@ -550,9 +550,10 @@ def main():
             # veth pair, tunnel and routes never reach the machine's network; its own System V IPC
             # and /tmp, where the client's single-instance guard and sockets meet no other run.
             env[DEMO] = "1"
-            command = ["unshare", "--net", "--ipc", "--mount", "--propagation", "private", "--", "sh", "-c",
-                       'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec "$@"',
-                       "walk"] + command
+            private_tmp = os.path.join(args.source_dir, "tests", "support", "private-tmp.sh")
+            command = ["unshare", "--net", "--ipc", "--mount", "--propagation", "private", "--", private_tmp,
+                       "--keep", args.source_dir, "--keep", args.build_dir, "--keep", args.screenshots,
+                       "--", "sh", "-c", 'ip link set lo up && exec "$@"', "walk"] + command
         return subprocess.run(command, env=env).returncode
 
     walk = Walk(args)

@@ -69,7 +69,8 @@ if [ "${LUMENHARBOR_PACKAGE_TEST_INNER:-}" != 1 ]; then
         || fail "lintian reports errors"
 
     LUMENHARBOR_PACKAGE_TEST_INNER=1 LUMENHARBOR_PACKAGE_TEST_WORK=$work \
-        unshare --mount --net --propagation private -- "$0" "$source_dir" "$build"
+        unshare --mount --net --propagation private -- "$source_dir/tests/support/private-tmp.sh" --var-log \
+            --keep "$source_dir" --keep "$build" --keep "$work" -- "$0" "$source_dir" "$build"
     # The group stays after a purge, as Debian's system groups do; the trap removes it when the test
     # made it.
     getent group "$group" >/dev/null || fail "the purge removed the group $group"
@@ -77,10 +78,8 @@ if [ "${LUMENHARBOR_PACKAGE_TEST_INNER:-}" != 1 ]; then
     exit 0
 fi
 
-# Inside the namespaces.
+# Inside the namespaces, with /tmp and /var/log of their own.
 work=$LUMENHARBOR_PACKAGE_TEST_WORK
-mount -t tmpfs -o mode=1777 tmpfs /tmp
-mount -t tmpfs -o mode=0755 tmpfs /var/log
 mkdir -p /var/log/apt
 ip link set lo up
 
