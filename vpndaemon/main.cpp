@@ -1,8 +1,8 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
-#include "DaemonOptions.h"
-#include "DaemonService.h"
-#include "OpenVPNEngine.h"
-#include "SimulatedVPNEngine.h"
+#include "service/DaemonOptions.h"
+#include "service/DaemonService.h"
+#include "openvpn/OpenVPNEngine.h"
+#include "engine/SimulatedVPNEngine.h"
 
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"

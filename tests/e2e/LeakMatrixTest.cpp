@@ -3,7 +3,7 @@
 // namespace sees every packet that reaches it, before any firewall or socket there. The client
 // namespace (the machine), a routed namespace behind it (a container) and the server's namespace
 // (its LAN and the VPN server) are the test's own and go with it.
-#include "KillSwitchRecord.h"
+#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"

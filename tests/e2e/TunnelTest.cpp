@@ -1,6 +1,6 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "KillSwitchRecord.h"
+#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"

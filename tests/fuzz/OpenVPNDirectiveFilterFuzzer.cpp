@@ -3,7 +3,7 @@
 // the filter: what it writes must read back as the same directives and blocks (openvpn reads
 // exactly what was checked), hold no control character and no line longer than openvpn reads in
 // one piece.
-#include "OpenVPNDirectiveFilter.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

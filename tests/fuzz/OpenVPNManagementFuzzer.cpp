@@ -5,7 +5,7 @@
 // environment entry without a name is reported.
 #include "FuzzSupport.h"
 
-#include "OpenVPNManagement.h"
+#include "openvpn/OpenVPNManagement.h"
 
 #include <QEventLoop>
 #include <QLocalServer>

@@ -1,5 +1,5 @@
 // The kill switch's record in the state directory: what a restarted daemon reads back.
-#include "KillSwitchRecord.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include <QDir>
 #include <QFile>

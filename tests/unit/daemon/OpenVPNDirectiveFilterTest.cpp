@@ -1,4 +1,4 @@
-#include "OpenVPNDirectiveFilter.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
 
 #include "vpn/OpenVPNConfigurationModel.h"
 

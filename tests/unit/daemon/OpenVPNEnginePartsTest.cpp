@@ -2,14 +2,14 @@
 // system reads: the management session against a scripted openvpn on a real local socket, the DNS
 // options openvpn accepted, the servers of a configuration, addresses from peers, the resolver file
 // and the kill-switch rules.
-#include "AcceptedConfiguration.h"
-#include "DNSConfigurator.h"
-#include "DNSSettings.h"
-#include "IPAddress.h"
-#include "KillSwitch.h"
-#include "OpenVPNDirectiveFilter.h"
-#include "OpenVPNEngine.h"
-#include "OpenVPNManagement.h"
+#include "openvpn/AcceptedConfiguration.h"
+#include "system/DNSConfigurator.h"
+#include "system/DNSSettings.h"
+#include "system/IPAddress.h"
+#include "firewall/KillSwitch.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
+#include "openvpn/OpenVPNEngine.h"
+#include "openvpn/OpenVPNManagement.h"
 #include "TestPaths.h"
 
 #include <QDir>

@@ -1,3 +1,3 @@
-#include "VPNEngine.h"
+#include "engine/VPNEngine.h"
 
 VPNEngine::~VPNEngine() = default;

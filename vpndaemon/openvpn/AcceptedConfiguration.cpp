@@ -1,6 +1,6 @@
-#include "AcceptedConfiguration.h"
+#include "openvpn/AcceptedConfiguration.h"
 
-#include "IPAddress.h"
+#include "system/IPAddress.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "KillSwitch.h"
+#include "firewall/KillSwitch.h"
 
-#include "IPAddress.h"
+#include "system/IPAddress.h"
 
 #include <nftables/libnftables.h>
 

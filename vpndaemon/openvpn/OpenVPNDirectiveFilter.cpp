@@ -1,6 +1,6 @@
-#include "OpenVPNDirectiveFilter.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
 
-#include "AcceptedConfiguration.h"
+#include "openvpn/AcceptedConfiguration.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KillSwitch.h"
+#include "firewall/KillSwitch.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AcceptedConfiguration.h"
-#include "DNSConfigurator.h"
-#include "DNSSettings.h"
-#include "KillSwitch.h"
-#include "KillSwitchRecord.h"
-#include "OpenVPNManagement.h"
-#include "VPNEngine.h"
+#include "openvpn/AcceptedConfiguration.h"
+#include "system/DNSConfigurator.h"
+#include "system/DNSSettings.h"
+#include "firewall/KillSwitch.h"
+#include "firewall/KillSwitchRecord.h"
+#include "openvpn/OpenVPNManagement.h"
+#include "engine/VPNEngine.h"
 
 #include <QProcess>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "PrivateDirectory.h"
+#include "system/PrivateDirectory.h"
 
 #include <QFile>
 

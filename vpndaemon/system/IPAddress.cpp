@@ -1,4 +1,4 @@
-#include "IPAddress.h"
+#include "system/IPAddress.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

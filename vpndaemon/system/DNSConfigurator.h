@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DNSSettings.h"
+#include "system/DNSSettings.h"
 
 #include <QByteArray>
 #include <QString>

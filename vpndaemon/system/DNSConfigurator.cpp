@@ -1,4 +1,4 @@
-#include "DNSConfigurator.h"
+#include "system/DNSConfigurator.h"
 
 #include <QFile>
 #include <QFileInfo>

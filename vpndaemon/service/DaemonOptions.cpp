@@ -1,4 +1,4 @@
-#include "DaemonOptions.h"
+#include "service/DaemonOptions.h"
 
 #include "BuildConfig.h"
 #include "ipc/NameSuffix.h"

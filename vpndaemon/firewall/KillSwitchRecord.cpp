@@ -1,7 +1,7 @@
-#include "KillSwitchRecord.h"
+#include "firewall/KillSwitchRecord.h"
 
-#include "IPAddress.h"
-#include "PrivateDirectory.h"
+#include "system/IPAddress.h"
+#include "system/PrivateDirectory.h"
 
 #include <QDir>
 #include <QFile>

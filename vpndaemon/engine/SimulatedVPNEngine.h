@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VPNEngine.h"
+#include "engine/VPNEngine.h"
 
 #include <QTimer>
 

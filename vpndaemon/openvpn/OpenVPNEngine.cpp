@@ -1,8 +1,8 @@
-#include "OpenVPNEngine.h"
+#include "openvpn/OpenVPNEngine.h"
 
-#include "IPAddress.h"
-#include "OpenVPNDirectiveFilter.h"
-#include "PrivateDirectory.h"
+#include "system/IPAddress.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
+#include "system/PrivateDirectory.h"
 #include "core/LoggerManager.h"
 #include "core/ServiceUrls.h"
 #include "vpn/OpenVPNConfigurationModel.h"

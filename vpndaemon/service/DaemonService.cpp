@@ -1,6 +1,6 @@
-#include "DaemonService.h"
+#include "service/DaemonService.h"
 
-#include "VPNEngine.h"
+#include "engine/VPNEngine.h"
 #include "ipc/DaemonEndpoint.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 

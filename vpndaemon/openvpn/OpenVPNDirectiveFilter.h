@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AcceptedConfiguration.h"
+#include "openvpn/AcceptedConfiguration.h"
 
 #include <QString>
 

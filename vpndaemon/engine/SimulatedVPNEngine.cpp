@@ -1,4 +1,4 @@
-#include "SimulatedVPNEngine.h"
+#include "engine/SimulatedVPNEngine.h"
 
 #include "core/LoggerManager.h"
 #include "vpn/OpenVPNConfigurationModel.h"

@@ -1,4 +1,4 @@
-#include "OpenVPNManagement.h"
+#include "openvpn/OpenVPNManagement.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

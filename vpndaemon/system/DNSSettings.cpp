@@ -1,6 +1,6 @@
-#include "DNSSettings.h"
+#include "system/DNSSettings.h"
 
-#include "IPAddress.h"
+#include "system/IPAddress.h"
 
 #include <QMap>
 #include <QRegularExpression>
