@@ -7,7 +7,10 @@ shutting down, never end up on one number; `xvfb-run -a` takes the first number 
 and gives no such guarantee. The display must answer before the command starts, and when the
 command fails the server's own output is printed next to it.
 
-    run-with-xvfb.py [--screen WxHxD] [--] COMMAND [ARG...]
+    run-with-xvfb.py [--screen WxHxD] [--preload LIBRARY]... [--] COMMAND [ARG...]
+
+--preload puts LIBRARY into the command's LD_PRELOAD (and so its children's), never into the X
+server's or the helper tools'.
 """
 
 import argparse
@@ -108,6 +111,7 @@ class VirtualDisplay:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--screen", default="1280x1024x24")
+    parser.add_argument("--preload", action="append", default=[])
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -133,7 +137,10 @@ def main():
             print("run-with-xvfb: %s\n%s" % (error, display.describe() if display.server else ""),
                   file=sys.stderr)
             return 1
-        child = subprocess.Popen(command, env=display.environment(os.environ))
+        environment = display.environment(os.environ)
+        if args.preload:
+            environment["LD_PRELOAD"] = " ".join(args.preload + environment.get("LD_PRELOAD", "").split())
+        child = subprocess.Popen(command, env=environment)
         status = child.wait()
         if status != 0:
             print("run-with-xvfb: the command ended with %s; %s" % (status, display.describe()), file=sys.stderr)
