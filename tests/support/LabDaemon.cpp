@@ -3,7 +3,6 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
-#include "ipc/ClientEndpoint.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +24,7 @@ LabDaemon::LabDaemon(
     QDir().mkdir(logDirectory);
     const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
     const QStringList arguments = QStringList { QStringLiteral("--name-suffix"), m_nameSuffix,
+        QStringLiteral("--socket-directory"), place().directory(),
         QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
         QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
         + extraArguments;
@@ -36,8 +36,14 @@ LabDaemon::LabDaemon(
 LabDaemon::~LabDaemon()
 {
     stop();
-    // A daemon that was killed had no chance to remove its socket.
-    QFile::remove(ClientEndpoint::socketName(m_nameSuffix));
+    // A daemon that was killed had no chance to remove its sockets.
+    QFile::remove(place().socketName());
+    QFile::remove(place().sharedSocketName());
+}
+
+DaemonSocketPlace LabDaemon::place() const
+{
+    return TestPaths::daemonSocketPlace(m_nameSuffix);
 }
 
 QString LabDaemon::stateDirectory(const TunnelLab& lab)

@@ -1,7 +1,6 @@
 #include "SimulatedDaemon.h"
 
 #include "TestPaths.h"
-#include "ipc/ClientEndpoint.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,13 +25,24 @@ SimulatedDaemon::~SimulatedDaemon()
     if (m_process.state() != QProcess::NotRunning) {
         stop();
     }
-    // A daemon that was killed had no chance to remove its socket.
+    // A daemon that was killed had no chance to remove its sockets.
     QFile::remove(socketName());
+    QFile::remove(sharedSocketName());
+}
+
+DaemonSocketPlace SimulatedDaemon::place() const
+{
+    return TestPaths::daemonSocketPlace(m_nameSuffix);
 }
 
 QString SimulatedDaemon::socketName() const
 {
-    return ClientEndpoint::socketName(m_nameSuffix);
+    return place().socketName();
+}
+
+QString SimulatedDaemon::sharedSocketName() const
+{
+    return place().sharedSocketName();
 }
 
 uid_t SimulatedDaemon::daemonUid()
@@ -49,7 +59,7 @@ QString SimulatedDaemon::clientGroup()
 bool SimulatedDaemon::start(int timeoutMs)
 {
     QStringList arguments { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix,
-        QStringLiteral("--log-directory"), logDirectory() };
+        QStringLiteral("--socket-directory"), place().directory(), QStringLiteral("--log-directory"), logDirectory() };
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }

@@ -1,6 +1,7 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace TestPaths {
@@ -23,6 +24,14 @@ QString program(const QString& name)
 QString python()
 {
     return QStringLiteral("/usr/bin/python3");
+}
+
+DaemonSocketPlace daemonSocketPlace(const QString& nameSuffix)
+{
+    static const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lumenharbor-test-sockets-XXXXXX"));
+    const QString directory = root.path() + QStringLiteral("/socket") + nameSuffix;
+    QDir().mkdir(directory);
+    return DaemonSocketPlace(nameSuffix, directory);
 }
 
 } // namespace TestPaths
