@@ -11,9 +11,9 @@
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonEndpoint.h"
 
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 

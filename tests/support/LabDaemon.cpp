@@ -3,7 +3,6 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,9 +23,9 @@ LabDaemon::LabDaemon(
     QDir().mkdir(logDirectory);
     const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
     const QStringList arguments = QStringList { QStringLiteral("--name-suffix"), m_nameSuffix,
-        QStringLiteral("--socket-directory"), place().directory(),
-        QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
-        QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
+        QStringLiteral("--socket-directory"), place().directory(), QStringLiteral("--run-directory"), m_runDirectory,
+        QStringLiteral("--state-directory"), stateDirectory(lab), QStringLiteral("--resolv-conf"),
+        lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
         + extraArguments;
     m_process = launcher.isEmpty()
         ? lab.startInClient(program, arguments)

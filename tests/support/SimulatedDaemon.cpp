@@ -11,9 +11,10 @@
 #include <grp.h>
 #include <unistd.h>
 
-SimulatedDaemon::SimulatedDaemon(QStringList extraArguments)
+SimulatedDaemon::SimulatedDaemon(QStringList extraArguments, QStringList launcher)
     : m_logDirectory(QDir::tempPath() + QStringLiteral("/lumenharbord-test-logs-XXXXXX"))
     , m_extraArguments(std::move(extraArguments))
+    , m_launcher(std::move(launcher))
 {
     static int counter = 0;
     m_nameSuffix = QStringLiteral(".sim-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
@@ -63,7 +64,12 @@ bool SimulatedDaemon::start(int timeoutMs)
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
-    m_process.start(TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments);
+    const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
+    if (m_launcher.isEmpty()) {
+        m_process.start(program, arguments + m_extraArguments);
+    } else {
+        m_process.start(m_launcher.first(), m_launcher.mid(1) + QStringList { program } + arguments + m_extraArguments);
+    }
     if (!m_process.waitForStarted(timeoutMs)) {
         return false;
     }

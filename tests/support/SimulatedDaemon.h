@@ -16,7 +16,8 @@
 // goes away, which also removes the socket a killed daemon left behind.
 class SimulatedDaemon {
 public:
-    explicit SimulatedDaemon(QStringList extraArguments = {});
+    // `launcher` is a command that runs the daemon (e.g. with fewer capabilities).
+    explicit SimulatedDaemon(QStringList extraArguments = {}, QStringList launcher = {});
     ~SimulatedDaemon();
     SimulatedDaemon(const SimulatedDaemon&) = delete;
     SimulatedDaemon& operator=(const SimulatedDaemon&) = delete;
@@ -52,6 +53,7 @@ private:
     QString m_nameSuffix;
     QTemporaryDir m_logDirectory;
     QStringList m_extraArguments;
+    QStringList m_launcher;
     QProcess m_process;
     QByteArray m_output;
 };
