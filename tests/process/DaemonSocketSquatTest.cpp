@@ -3,6 +3,7 @@
 // the daemon and the clients use their installed places without touching the machine's.
 #include "SimulatedDaemon.h"
 #include "TestPaths.h"
+#include "UnitCapabilities.h"
 
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonSocketPlace.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,33 +38,13 @@ struct SquatCase {
     bool takesSharedName;
 };
 
-// The capabilities the unit in the build tree keeps, as setpriv names them ("+net_admin", …).
-QStringList unitCapabilities()
-{
-    QFile unit(TestPaths::binaryDir() + QStringLiteral("/vpndaemon/build-tree/lumenharbord.service"));
-    if (!unit.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("^CapabilityBoundingSet=(.*)$"), QRegularExpression::MultilineOption)
-              .match(QString::fromUtf8(unit.readAll()));
-    QStringList kept;
-    for (const QString& name : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        kept << QStringLiteral("+") + name.toLower().remove(QStringLiteral("cap_"));
-    }
-    return kept;
-}
-
 QStringList launcherFor(Runner runner)
 {
     switch (runner) {
     case Runner::Root:
         return {};
     case Runner::RootWithTheUnitsCapabilities:
-        // Root keeps only what the bounding set allows once it runs a program.
-        return { QStringLiteral("setpriv"), QStringLiteral("--bounding-set"),
-            (QStringList { QStringLiteral("-all") } + unitCapabilities()).join(QLatin1Char(',')),
-            QStringLiteral("--inh-caps"), QStringLiteral("-all"), QStringLiteral("--") };
+        return UnitCapabilities::launcher();
     case Runner::AnotherUser:
         return { QStringLiteral("setpriv"), QStringLiteral("--reuid"), QString::number(daemonUser),
             QStringLiteral("--regid"), QString::number(daemonUser), QStringLiteral("--clear-groups"),
@@ -127,7 +107,7 @@ protected:
 TEST_P(DaemonSocketSquatTest, DaemonStartsAndServesWhateverIsAtTheSharedName)
 {
     if (GetParam().runner == Runner::RootWithTheUnitsCapabilities) {
-        ASSERT_TRUE(unitCapabilities().contains(QStringLiteral("+net_admin"))) << "the unit in the build tree";
+        ASSERT_TRUE(UnitCapabilities::kept().contains(QStringLiteral("+net_admin"))) << "the unit in the build tree";
     }
     // The installed daemon's directory and shared name, with a suffix of this test's.
     SimulatedDaemon daemon(
