@@ -12,11 +12,17 @@
 
 namespace TunnelBench {
 
+QString socketDirectory(const TunnelLab& lab)
+{
+    return QDir(lab.directory()).filePath(QStringLiteral("bench-socket"));
+}
+
 std::unique_ptr<QProcess> startDaemon(const TunnelLab& lab, const QString& suffix)
 {
     const QDir dir(lab.directory());
     std::unique_ptr<QProcess> daemon = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
-        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--run-directory"),
+        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--socket-directory"), socketDirectory(lab),
+            QStringLiteral("--run-directory"),
             dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--state-directory"),
             dir.filePath(QStringLiteral("bench-state")), QStringLiteral("--resolv-conf"), lab.clientResolverFile() });
     QByteArray output;
