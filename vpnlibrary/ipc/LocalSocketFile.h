@@ -40,7 +40,7 @@ public:
     // anything else (a regular file, a directory, a link: the link itself, its target is never
     // touched) is first moved aside to a fresh name beside `path`, so that nothing another user
     // left is destroyed and nothing can keep the name from being taken. In a sticky directory
-    // that needs CAP_FOWNER for another user's entry.
+    // (/tmp) only the directory's owner (root) or CAP_FOWNER may move another user's entry.
     static Takeover listenReplacing(const QString& path, mode_t mode);
     // Removes `path` if it still is the socket file of `listener`, and nothing else.
     static void remove(const QString& path, const Listener& listener);
