@@ -12,13 +12,19 @@
 
 namespace TunnelBench {
 
+QString socketDirectory(const TunnelLab& lab)
+{
+    return QDir(lab.directory()).filePath(QStringLiteral("bench-socket"));
+}
+
 std::unique_ptr<QProcess> startDaemon(const TunnelLab& lab, const QString& suffix)
 {
     const QDir dir(lab.directory());
     std::unique_ptr<QProcess> daemon = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
-        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--run-directory"),
-            dir.filePath(QStringLiteral("bench-run")), QStringLiteral("--state-directory"),
-            dir.filePath(QStringLiteral("bench-state")), QStringLiteral("--resolv-conf"), lab.clientResolverFile() });
+        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--socket-directory"), socketDirectory(lab),
+            QStringLiteral("--run-directory"), dir.filePath(QStringLiteral("bench-run")),
+            QStringLiteral("--state-directory"), dir.filePath(QStringLiteral("bench-state")),
+            QStringLiteral("--resolv-conf"), lab.clientResolverFile() });
     QByteArray output;
     if (!ChildProcess::waitForOutput(*daemon, output, "Started with the OpenVPN engine", 15000)) {
         std::fprintf(stderr, "lumenharbord did not start:\n%s\n", output.constData());

@@ -11,6 +11,9 @@ class TunnelLab;
 // namespace, and the bare openvpn program with the same configuration as the floor.
 namespace TunnelBench {
 
+// The daemon's socket directory in the lab (never the installed one).
+QString socketDirectory(const TunnelLab& lab);
+
 // lumenharbord in the client namespace on the socket suffix, once it says it has started; null
 // (with the output on standard error) when it did not.
 std::unique_ptr<QProcess> startDaemon(const TunnelLab& lab, const QString& suffix);

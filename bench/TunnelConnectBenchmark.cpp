@@ -53,7 +53,7 @@ void BM_ConnectTime(benchmark::State& state)
         state.SkipWithError("lumenharbord did not start");
         return;
     }
-    DaemonConnection connection(suffix, 0, nullptr);
+    DaemonConnection connection(DaemonSocketPlace(suffix, TunnelBench::socketDirectory(*lab)), 0, nullptr);
     if (!QTest::qWaitFor([&connection] { return connection.isConnected(); }, 15000)) {
         state.SkipWithError("lumenharbord did not serve the client");
         ChildProcess::stop(*daemon);

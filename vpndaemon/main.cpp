@@ -1,14 +1,15 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
+#include "engine/SimulatedVPNEngine.h"
+#include "openvpn/OpenVPNEngine.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
-#include "openvpn/OpenVPNEngine.h"
-#include "engine/SimulatedVPNEngine.h"
+#include "system/DaemonDirectory.h"
 
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
 #include "core/UnixSignalWatcher.h"
-#include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonEndpoint.h"
+#include "ipc/DaemonSocketPlace.h"
 #include "ipc/LocalSocketFile.h"
 #include "ipc/PeerPolicy.h"
 #include "models/ProviderModel.h"
@@ -58,12 +59,21 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
 
-    // A second daemon on the same name would silently take the socket over from the first. Only a
-    // listener of this daemon's own user counts: whatever else is at the name (a crashed daemon's
-    // socket, another user's file, link or stuck listener) is replaced by the endpoint.
-    const QString socketName = ClientEndpoint::socketName(options->nameSuffix);
-    if (LocalSocketFile::listenerUser(socketName) == ::geteuid()) {
-        log(QStringLiteral("Another daemon already listens on %1").arg(socketName));
+    // A second daemon on the same names (this version's or an earlier one's) would silently take
+    // the sockets over from the first. Only a listener of this daemon's own user counts: whatever
+    // else is at a name (a crashed daemon's socket, another user's file, directory, link or stuck
+    // listener) is replaced or moved aside by the endpoint.
+    const DaemonSocketPlace place(options->nameSuffix, options->socketDirectory);
+    for (const QString& name : { place.socketName(), place.sharedSocketName() }) {
+        if (LocalSocketFile::listenerUser(name) == ::geteuid()) {
+            log(QStringLiteral("Another daemon already listens on %1").arg(name));
+            return 1;
+        }
+    }
+    // Clients may enter it to reach the socket; nobody else can put a name there.
+    QString problem;
+    if (!DaemonDirectory::prepare(place.directory(), 0755, &problem)) {
+        log(QStringLiteral("Cannot listen: %1").arg(problem));
         return 1;
     }
 
@@ -78,14 +88,15 @@ int main(int argc, char** argv)
         engine = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings {
             options->openvpnProgram, options->runDirectory, options->resolverFile, options->stateDirectory });
     }
-    DaemonEndpoint endpoint(options->nameSuffix, policy, nullptr);
+    DaemonEndpoint endpoint(place, policy, nullptr);
     if (!endpoint.isListening()) {
-        log(QStringLiteral("Cannot listen on %1").arg(socketName));
+        log(QStringLiteral("Cannot listen on %1").arg(place.socketName()));
         return 1;
     }
     DaemonService service(&endpoint, engine.get());
     log(QStringLiteral("Started with the %1 engine on %2")
-            .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"), socketName));
+            .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"),
+                endpoint.servedNames().join(QStringLiteral(" and "))));
 
     const int result = QCoreApplication::exec();
     log(QStringLiteral("Stopped"));

@@ -1,10 +1,11 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "UnitCapabilities.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -152,6 +153,35 @@ TEST_F(TunnelTest, WrongPasswordIsAnAuthenticationErrorAndNoTunnel)
     // The daemon is ready for the next attempt, which succeeds.
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+}
+
+// The daemon and openvpn with no more capabilities than the unit lets them have.
+TEST_F(TunnelTest, TunnelDNSAndKillSwitchNeedNothingTheUnitDrops)
+{
+    ASSERT_TRUE(UnitCapabilities::kept().contains(QStringLiteral("+net_admin"))) << "the unit in the build tree";
+    LabDaemon daemon(lab, {}, {}, UnitCapabilities::launcher());
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+    EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
+    EXPECT_TRUE(clientResolver().contains("nameserver " + TunnelLab::pushedDNSServer.toUtf8()));
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+    EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
+    EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+
+    client.connection.sendDisconnect();
+    ASSERT_TRUE(client.disconnected.wait(15000)) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.openvpnProcessId(), 0);
+    EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
+    EXPECT_EQ(client.errors.count(), 0) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
 }
 
 TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)

@@ -175,7 +175,8 @@ class Walk:
         daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
         state = os.path.join(self.temp.name, "daemon-state")
         command = [script, "--accounts", accounts, "--daemon", daemon, "--",
-                   "--name-suffix", self.name_suffix, "--log-directory", self.logs, "--state-directory", state]
+                   "--name-suffix", self.name_suffix, "--socket-directory", self.sockets,
+                   "--log-directory", self.logs, "--state-directory", state]
         process = subprocess.Popen(command, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
         self.children.append(process)
@@ -215,6 +216,9 @@ class Walk:
         self.name_suffix = ".walk-%d" % os.getpid()
         self.logs = os.path.join(self.temp.name, "logs")
         os.mkdir(self.logs, 0o700)
+        # The daemon's socket directory too is the walk's own; the client reaches the daemon at the
+        # suffixed name in /tmp, which the daemon serves as well.
+        self.sockets = os.path.join(self.temp.name, "sockets")
         standin = os.path.join(self.args.source_dir, "tools", "standin")
         arguments = [standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")]
         if self.demo:
@@ -228,7 +232,8 @@ class Walk:
             urls[key] = line.split(": ", 1)[1]
         if not self.demo:
             daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-            arguments = [daemon, "--simulate", "--name-suffix", self.name_suffix, "--log-directory", self.logs]
+            arguments = [daemon, "--simulate", "--name-suffix", self.name_suffix, "--socket-directory", self.sockets,
+                         "--log-directory", self.logs]
             if os.geteuid() != 0:
                 arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
             _, self.daemon_output = self.spawn(arguments)

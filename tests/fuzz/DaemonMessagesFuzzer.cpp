@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QMetaObject>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -33,11 +34,15 @@ QVariantList messagesIn(const QByteArray& json)
     return messages;
 }
 
-// One endpoint for the whole run; its socket name ends in the process id, so that runs side by
-// side do not meet, and the fuzzing script removes a socket file that a crashed run left behind.
+// One endpoint for the whole run, in a socket directory of its own; its socket name in /tmp ends in
+// the process id, so that runs side by side do not meet, and the fuzzing script removes a socket
+// file that a crashed run left behind.
 DaemonEndpoint& daemonEndpoint()
 {
-    static DaemonEndpoint endpoint(QStringLiteral("-fuzz-%1").arg(::getpid()), nullptr);
+    static const QTemporaryDir socketDirectory;
+    static DaemonEndpoint endpoint(
+        DaemonSocketPlace(QStringLiteral("-fuzz-%1").arg(::getpid()), socketDirectory.path()), PeerPolicy::standard(),
+        nullptr);
     static const bool checked = [] {
         QObject::connect(&endpoint, &DaemonEndpoint::enableVPNKillSwitchReceived, [] { Fuzz::require(false); });
         QObject::connect(&endpoint, &DaemonEndpoint::connectReceived,

@@ -144,9 +144,11 @@ getent group "$group" >/dev/null || fail "the package did not create the group $
 [ -L /etc/systemd/system/multi-user.target.wants/lumenharbord.service ] || fail "the unit is not enabled"
 [ -d /var/log/Lumenharbor ] || fail "no log directory /var/log/Lumenharbor"
 
-# The installed daemon, started by hand (no systemd here), with the OpenVPN engine.
+# The installed daemon, started by hand (no systemd here), with the OpenVPN engine. Its socket
+# directory is the test's (/run is the machine's); the installed client, finding none in
+# /run/lumenharbor, reaches it at the name in /tmp, as a client meets an earlier daemon.
 mkdir -m 0700 "$work/run"
-/usr/sbin/lumenharbord --run-directory "$work/run" >"$work/daemon.log" 2>&1 &
+/usr/sbin/lumenharbord --run-directory "$work/run" --socket-directory "$work/socket" >"$work/daemon.log" 2>&1 &
 daemon=$!
 children+=("$daemon")
 wait_for_line "$work/daemon.log" "Started with the OpenVPN engine" 20 "the installed daemon"
@@ -182,6 +184,7 @@ echo '{}' >"$state_dir/killswitch.json"
 apt_get remove lumenharbor lumenharbord >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "apt-get remove"; }
 kill -0 "$daemon" 2>/dev/null && fail "the daemon still runs after the package's removal"
 [ ! -e /tmp/com.lumenharbor.lumenharbord ] || fail "the daemon's socket is left"
+[ ! -e "$work/socket/lumenharbord" ] || fail "the daemon's socket is left in its directory"
 nft list table inet lumenharbor_killswitch >/dev/null 2>&1 && fail "the kill-switch table is left"
 [ ! -e "$state_dir" ] || fail "$state_dir is left after the removal"
 [ -d /var/log/Lumenharbor ] || fail "the removal (not a purge) took the logs"

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostilePeerTest,
 
 TEST_F(DaemonProcessTest, ClientLibraryTalksToTheDaemonProgram)
 {
-    DaemonConnection connection(daemon.nameSuffix(), SimulatedDaemon::daemonUid(), nullptr);
+    DaemonConnection connection(daemon.place(), SimulatedDaemon::daemonUid(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&connection] { return connection.isConnected(); }, 15000));
     QSignalSpy information(&connection, &DaemonConnection::vpnInformation);
     QSignalSpy connected(&connection, &DaemonConnection::vpnConnected);
@@ -222,13 +223,15 @@ TEST(DaemonProgramTest, StopsCleanlyOnSigtermAndSigint)
         SimulatedDaemon daemon;
         ASSERT_TRUE(daemon.start());
         ASSERT_TRUE(QFile::exists(daemon.socketName()));
+        ASSERT_TRUE(QFile::exists(daemon.sharedSocketName()));
         ::kill(static_cast<pid_t>(daemon.process().processId()), signal);
         ASSERT_TRUE(daemon.process().waitForFinished(15000));
         EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(daemon.process().exitCode(), 0);
         EXPECT_TRUE(daemon.waitForOutput("[DAEMON] Stopped"));
-        // Its socket goes with it.
+        // Its sockets go with it.
         EXPECT_FALSE(QFile::exists(daemon.socketName()));
+        EXPECT_FALSE(QFile::exists(daemon.sharedSocketName()));
     }
 }
 
@@ -269,7 +272,8 @@ TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
     QProcess second;
     second.start(TestPaths::program(QStringLiteral("lumenharbord")),
         { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), first.nameSuffix(),
-            QStringLiteral("--log-directory"), first.logDirectory() });
+            QStringLiteral("--socket-directory"), first.place().directory(), QStringLiteral("--log-directory"),
+            first.logDirectory() });
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(second.readAllStandardOutput().contains("Another daemon already listens"));
@@ -325,11 +329,15 @@ TEST_P(DaemonSocketLeftoverTest, NeitherKeepsTheDaemonFromStartingNorIsFollowed)
 {
     Leftovers leftovers;
     SimulatedDaemon daemon;
-    GetParam().leave(daemon.socketName(), leftovers);
+    // The shared name in /tmp, where any user may leave something.
+    const QString name = daemon.sharedSocketName();
+    GetParam().leave(name, leftovers);
     const QFileInfo targetBefore(leftovers.target());
+    struct stat before { };
+    ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &before), 0);
 
     ASSERT_TRUE(daemon.start()) << daemon.output().toStdString();
-    const PeerResult peer = runPeer(daemon.socketName(), { QStringLiteral("hello") });
+    const PeerResult peer = runPeer(name, { QStringLiteral("hello") });
     EXPECT_EQ(peer.types(), QStringList({ QStringLiteral("READY") })) << peer.output.toStdString();
 
     // A link's target is exactly as it was: not created, not replaced, not written.
@@ -343,21 +351,49 @@ TEST_P(DaemonSocketLeftoverTest, NeitherKeepsTheDaemonFromStartingNorIsFollowed)
     if (leftovers.server) {
         EXPECT_TRUE(LocalSocketFile::isListening(leftovers.server->fullServerName()));
     }
+    // Anything but a socket was moved aside, itself (the same inode), not destroyed.
+    const QFileInfo shared(name);
+    const QStringList aside = QDir(shared.path())
+                                  .entryList({ shared.fileName() + QStringLiteral(".moved-*") },
+                                      QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (S_ISSOCK(before.st_mode)) {
+        EXPECT_EQ(aside, QStringList());
+    } else {
+        ASSERT_EQ(aside.size(), 1);
+        struct stat after { };
+        ASSERT_EQ(::lstat(QFile::encodeName(QDir(shared.path()).filePath(aside.constFirst())).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+    }
 
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(QFileInfo::exists(daemon.socketName()));
-    EXPECT_FALSE(QFileInfo(daemon.socketName()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(name));
+    EXPECT_FALSE(QFileInfo(name).isSymLink());
+    for (const QString& entry : aside) {
+        const QFileInfo kept(QDir(shared.path()).filePath(entry));
+        // Never through a link.
+        if (kept.isDir() && !kept.isSymLink()) {
+            QDir(kept.filePath()).removeRecursively();
+        } else {
+            QFile::remove(kept.filePath());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, DaemonSocketLeftoverTest,
-    ::testing::Values(SocketLeftoverCase { "RegularFileOfAnotherUser",
+    ::testing::Values(SocketLeftoverCase { "DirectoryOfAnotherUser",
                           [](const QString& path, Leftovers&) {
-                              QFile file(path);
-                              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                              file.write("in the way");
-                              file.close();
+                              ASSERT_TRUE(QDir().mkdir(path));
                               giveToNobody(path);
                           } },
+        SocketLeftoverCase { "RegularFileOfAnotherUser",
+            [](const QString& path, Leftovers&) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("in the way");
+                file.close();
+                giveToNobody(path);
+            } },
         SocketLeftoverCase { "DanglingLink",
             [](const QString& path, Leftovers& leftovers) {
                 ASSERT_TRUE(QFile::link(leftovers.target(), path));

@@ -1,5 +1,6 @@
 #include "LabClient.h"
 
+#include "TestPaths.h"
 #include "TunnelLab.h"
 
 #include "vpn/OpenVPNConfigurationModel.h"
@@ -9,7 +10,7 @@
 const QString LabClient::uid = QStringLiteral("lab-1");
 
 LabClient::LabClient(const QString& nameSuffix)
-    : connection(nameSuffix, 0, nullptr)
+    : connection(TestPaths::daemonSocketPlace(nameSuffix), 0, nullptr)
     , connecting(&connection, &DaemonConnection::vpnConnecting)
     , connected(&connection, &DaemonConnection::vpnConnected)
     , disconnecting(&connection, &DaemonConnection::vpnDisconnecting)

@@ -3,8 +3,6 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
-#include "ipc/ClientEndpoint.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -25,8 +23,9 @@ LabDaemon::LabDaemon(
     QDir().mkdir(logDirectory);
     const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
     const QStringList arguments = QStringList { QStringLiteral("--name-suffix"), m_nameSuffix,
-        QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
-        QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
+        QStringLiteral("--socket-directory"), place().directory(), QStringLiteral("--run-directory"), m_runDirectory,
+        QStringLiteral("--state-directory"), stateDirectory(lab), QStringLiteral("--resolv-conf"),
+        lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
         + extraArguments;
     m_process = launcher.isEmpty()
         ? lab.startInClient(program, arguments)
@@ -36,8 +35,14 @@ LabDaemon::LabDaemon(
 LabDaemon::~LabDaemon()
 {
     stop();
-    // A daemon that was killed had no chance to remove its socket.
-    QFile::remove(ClientEndpoint::socketName(m_nameSuffix));
+    // A daemon that was killed had no chance to remove its sockets.
+    QFile::remove(place().socketName());
+    QFile::remove(place().sharedSocketName());
+}
+
+DaemonSocketPlace LabDaemon::place() const
+{
+    return TestPaths::daemonSocketPlace(m_nameSuffix);
 }
 
 QString LabDaemon::stateDirectory(const TunnelLab& lab)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -9,7 +11,7 @@
 
 class TunnelLab;
 
-// lumenharbord with its OpenVPN engine inside a lab's client namespace, on a socket name of its own,
+// lumenharbord with its OpenVPN engine inside a lab's client namespace, on socket names of its own,
 // with run and state directories in the lab's directory (never the product's): daemons started one
 // after the other in the same lab share the state, as a restarted service does.
 class LabDaemon {
@@ -35,6 +37,8 @@ public:
     bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
 
     QString nameSuffix() const { return m_nameSuffix; }
+    // Where it listens: a socket directory of the test's own and the suffixed name in /tmp.
+    DaemonSocketPlace place() const;
     QString runDirectory() const { return m_runDirectory; }
     qint64 processId() const { return m_process->processId(); }
     // The daemon's openvpn: the process whose command line names the configuration file in the

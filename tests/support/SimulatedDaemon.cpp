@@ -1,7 +1,6 @@
 #include "SimulatedDaemon.h"
 
 #include "TestPaths.h"
-#include "ipc/ClientEndpoint.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,9 +11,10 @@
 #include <grp.h>
 #include <unistd.h>
 
-SimulatedDaemon::SimulatedDaemon(QStringList extraArguments)
+SimulatedDaemon::SimulatedDaemon(QStringList extraArguments, QStringList launcher)
     : m_logDirectory(QDir::tempPath() + QStringLiteral("/lumenharbord-test-logs-XXXXXX"))
     , m_extraArguments(std::move(extraArguments))
+    , m_launcher(std::move(launcher))
 {
     static int counter = 0;
     m_nameSuffix = QStringLiteral(".sim-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
@@ -26,13 +26,24 @@ SimulatedDaemon::~SimulatedDaemon()
     if (m_process.state() != QProcess::NotRunning) {
         stop();
     }
-    // A daemon that was killed had no chance to remove its socket.
+    // A daemon that was killed had no chance to remove its sockets.
     QFile::remove(socketName());
+    QFile::remove(sharedSocketName());
+}
+
+DaemonSocketPlace SimulatedDaemon::place() const
+{
+    return TestPaths::daemonSocketPlace(m_nameSuffix);
 }
 
 QString SimulatedDaemon::socketName() const
 {
-    return ClientEndpoint::socketName(m_nameSuffix);
+    return place().socketName();
+}
+
+QString SimulatedDaemon::sharedSocketName() const
+{
+    return place().sharedSocketName();
 }
 
 uid_t SimulatedDaemon::daemonUid()
@@ -49,11 +60,16 @@ QString SimulatedDaemon::clientGroup()
 bool SimulatedDaemon::start(int timeoutMs)
 {
     QStringList arguments { QStringLiteral("--simulate"), QStringLiteral("--name-suffix"), m_nameSuffix,
-        QStringLiteral("--log-directory"), logDirectory() };
+        QStringLiteral("--socket-directory"), place().directory(), QStringLiteral("--log-directory"), logDirectory() };
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
-    m_process.start(TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments);
+    const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
+    if (m_launcher.isEmpty()) {
+        m_process.start(program, arguments + m_extraArguments);
+    } else {
+        m_process.start(m_launcher.first(), m_launcher.mid(1) + QStringList { program } + arguments + m_extraArguments);
+    }
     if (!m_process.waitForStarted(timeoutMs)) {
         return false;
     }

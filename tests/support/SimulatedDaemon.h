@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -8,13 +10,14 @@
 
 #include <sys/types.h>
 
-// The daemon program lumenharbord with its simulated engine, on a socket name and a log directory of
-// its own, for tests that need a real daemon process. It serves the user who runs the tests (root
+// The daemon program lumenharbord with its simulated engine, on socket names, a socket directory and
+// a log directory of its own, for tests that need a real daemon process. It serves the user who runs the tests (root
 // directly, anyone else through their primary group) and is stopped with SIGTERM when the object
 // goes away, which also removes the socket a killed daemon left behind.
 class SimulatedDaemon {
 public:
-    explicit SimulatedDaemon(QStringList extraArguments = {});
+    // `launcher` is a command that runs the daemon (e.g. with fewer capabilities).
+    explicit SimulatedDaemon(QStringList extraArguments = {}, QStringList launcher = {});
     ~SimulatedDaemon();
     SimulatedDaemon(const SimulatedDaemon&) = delete;
     SimulatedDaemon& operator=(const SimulatedDaemon&) = delete;
@@ -25,7 +28,12 @@ public:
     int stop(int timeoutMs = 15000);
 
     QString nameSuffix() const { return m_nameSuffix; }
+    // Where it listens: its socket directory and the suffixed name in /tmp.
+    DaemonSocketPlace place() const;
+    // The socket in its own directory.
     QString socketName() const;
+    // The name in /tmp that older clients know.
+    QString sharedSocketName() const;
     QString logDirectory() const { return m_logDirectory.path(); }
     // The user the client must expect as the daemon's peer: the one running the tests.
     static uid_t daemonUid();
@@ -45,6 +53,7 @@ private:
     QString m_nameSuffix;
     QTemporaryDir m_logDirectory;
     QStringList m_extraArguments;
+    QStringList m_launcher;
     QProcess m_process;
     QByteArray m_output;
 };

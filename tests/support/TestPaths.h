@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
+
 #include <QString>
 
 // Locations of the build and source trees as ctest passes them to every test.
@@ -10,4 +12,7 @@ QString binaryDir();
 QString program(const QString& name);
 // Debian's Python, which has the packages the helper scripts need.
 QString python();
+// Where a test daemon with this name suffix listens: a socket directory of the test program's own
+// (removed when it ends), never the installed daemon's, and the suffixed name in /tmp.
+DaemonSocketPlace daemonSocketPlace(const QString& nameSuffix);
 } // namespace TestPaths

@@ -1,19 +1,22 @@
 #!/bin/sh
-# Runs COMMAND with an empty /tmp (and with --var-log an empty /var/log), so that the fixed names
-# the client and the daemon use there meet no other run. Call it inside a private mount namespace
-# (unshare --mount --propagation private): the mounts end with the namespace.
+# Runs COMMAND with an empty /tmp (and with --var-log an empty /var/log, with --run an empty /run),
+# so that the fixed names the client and the daemon use there meet no other run. Call it inside a
+# private mount namespace (unshare --mount --propagation private): the mounts end with the namespace.
+# With --run, LUMENHARBOR_PRIVATE_RUN=1 tells COMMAND that the daemon's own places are its to use.
 #
-#   private-tmp.sh [--var-log] [--keep DIR]... -- COMMAND [ARGUMENT]...
+#   private-tmp.sh [--var-log] [--run] [--keep DIR]... -- COMMAND [ARGUMENT]...
 #
 # A --keep directory that lives under /tmp and exists (a checkout, a build tree, a test's work directory) is
 # mounted back at its place, so that a tree cloned into /tmp runs as well as one elsewhere.
 set -eu
 
 var_log=false
+run=false
 keep=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --var-log) var_log=true ;;
+        --run) run=true ;;
         --keep) keep="$keep
 $(readlink -f "$2")"; shift ;;
         --) shift; break ;;
@@ -38,5 +41,9 @@ if [ -n "$under_tmp" ]; then
 fi
 if $var_log; then
     mount -t tmpfs -o mode=0755 tmpfs /var/log
+fi
+if $run; then
+    mount -t tmpfs -o mode=0755 tmpfs /run
+    export LUMENHARBOR_PRIVATE_RUN=1
 fi
 exec "$@"

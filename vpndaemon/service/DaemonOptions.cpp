@@ -24,6 +24,10 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption suffixOption(
         QStringLiteral("name-suffix"), QStringLiteral("Text appended to the socket name."), QStringLiteral("suffix"));
+    const QCommandLineOption socketDirectoryOption(QStringLiteral("socket-directory"),
+        QStringLiteral("The daemon's own directory for its socket (default: %1).")
+            .arg(DaemonSocketPlace::defaultDirectory),
+        QStringLiteral("directory"), DaemonSocketPlace::defaultDirectory);
     const QCommandLineOption simulateOption(
         QStringLiteral("simulate"), QStringLiteral("Run a simulated VPN engine that needs no privileges."));
     const QCommandLineOption groupOption(QStringLiteral("client-group"),
@@ -45,8 +49,8 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption logDirectoryOption(QStringLiteral("log-directory"),
         QStringLiteral("Write the log files into this directory only (default: /var/log/Lumenharbor)."),
         QStringLiteral("directory"));
-    parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption, logDirectoryOption });
+    parser.addOptions({ suffixOption, socketDirectoryOption, simulateOption, groupOption, openvpnOption,
+        runDirectoryOption, stateDirectoryOption, resolverFileOption, logDirectoryOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -69,6 +73,7 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
 
     DaemonOptions options;
     options.nameSuffix = parser.value(suffixOption);
+    options.socketDirectory = parser.value(socketDirectoryOption);
     options.simulate = parser.isSet(simulateOption);
     options.clientGroup = parser.value(groupOption);
     options.openvpnProgram = parser.value(openvpnOption);
@@ -81,10 +86,14 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         exitCode = 2;
         return std::nullopt;
     }
+    if (options.socketDirectory.isEmpty()) {
+        printError(QStringLiteral("the socket directory must be named"));
+        exitCode = 2;
+        return std::nullopt;
+    }
     // Relative paths would depend on where the daemon happens to be started.
-    for (const QString& path :
-        { options.openvpnProgram, options.runDirectory, options.stateDirectory, options.resolverFile,
-            options.logDirectory }) {
+    for (const QString& path : { options.socketDirectory, options.openvpnProgram, options.runDirectory,
+             options.stateDirectory, options.resolverFile, options.logDirectory }) {
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) {
             printError(QStringLiteral("'%1' is not an absolute path").arg(path));
             exitCode = 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +10,11 @@
 // The daemon's command line.
 class DaemonOptions {
 public:
-    // Appended to the socket name, so that several daemons (e.g. tests) can run side by side.
+    // Appended to the socket names, so that several daemons (e.g. tests) can run side by side.
     QString nameSuffix;
+    // The daemon's own directory for its socket, which clients may enter but nobody else can add
+    // to (tests use one of their own).
+    QString socketDirectory = DaemonSocketPlace::defaultDirectory;
     // Run the simulated engine instead of OpenVPN.
     bool simulate = false;
     // Members of this group are served besides root.

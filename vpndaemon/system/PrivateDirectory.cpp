@@ -1,24 +1,8 @@
 #include "system/PrivateDirectory.h"
 
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system/DaemonDirectory.h"
 
 bool PrivateDirectory::prepare(const QString& path, QString* problem)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        *problem = QStringLiteral("%1 cannot be made: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat status { };
-    if (::lstat(encoded.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || ::chmod(encoded.constData(), 0700) != 0) {
-        *problem = QStringLiteral("%1 is not a directory of the daemon's own").arg(path);
-        return false;
-    }
-    return true;
+    return DaemonDirectory::prepare(path, 0700, problem);
 }

@@ -27,7 +27,7 @@ const QString ClientEndpoint::commandDisableVPNKillSwitch = QStringLiteral("VPN_
 
 QString ClientEndpoint::socketName(const QString& nameSuffix)
 {
-    return QStringLiteral("/tmp/com.lumenharbor.lumenharbord") + nameSuffix;
+    return DaemonSocketPlace(nameSuffix).sharedSocketName();
 }
 
 QStringList ClientEndpoint::killSwitchDomains()
@@ -49,8 +49,13 @@ ClientEndpoint::ClientEndpoint(const QString& nameSuffix, QObject* parent)
 }
 
 ClientEndpoint::ClientEndpoint(const QString& nameSuffix, uid_t daemonUid, QObject* parent)
+    : ClientEndpoint(DaemonSocketPlace(nameSuffix), daemonUid, parent)
+{
+}
+
+ClientEndpoint::ClientEndpoint(DaemonSocketPlace place, uid_t daemonUid, QObject* parent)
     : QObject(parent)
-    , m_nameSuffix(nameSuffix)
+    , m_place(std::move(place))
     , m_daemonUid(daemonUid)
     , m_reconnectTimer(new QTimer(this))
 {
@@ -75,12 +80,33 @@ void ClientEndpoint::connectToDaemon()
     if (m_socket) {
         return;
     }
+    log(QStringLiteral("Connecting to the daemon"));
+    m_pendingNames = candidateNames();
+    connectToName(m_pendingNames.takeFirst());
+}
+
+QStringList ClientEndpoint::candidateNames()
+{
+    const SocketDirectoryCheck::Verdict verdict = SocketDirectoryCheck::check(m_place.directory(), m_daemonUid);
+    if (verdict == SocketDirectoryCheck::Verdict::Trusted) {
+        m_loggedVerdict.reset();
+        return { m_place.socketName(), m_place.sharedSocketName() };
+    }
+    if (m_loggedVerdict != verdict) {
+        m_loggedVerdict = verdict;
+        log(QStringLiteral("Not looking for the daemon in %1: %2")
+                .arg(m_place.directory(), SocketDirectoryCheck::describe(verdict)));
+    }
+    return { m_place.sharedSocketName() };
+}
+
+void ClientEndpoint::connectToName(const QString& name)
+{
     m_socket = new QLocalSocket(this);
     connect(m_socket, &QLocalSocket::connected, this, &ClientEndpoint::socketConnected);
     connect(m_socket, &QLocalSocket::disconnected, this, &ClientEndpoint::socketDisconnected);
     connect(m_socket, &QLocalSocket::errorOccurred, this, &ClientEndpoint::socketFailed);
-    log(QStringLiteral("Connecting to the daemon"));
-    m_socket->connectToServer(socketName(m_nameSuffix), QIODevice::ReadWrite);
+    m_socket->connectToServer(name, QIODevice::ReadWrite);
 }
 
 void ClientEndpoint::socketConnected()
@@ -98,6 +124,7 @@ void ClientEndpoint::socketConnected()
         return;
     }
 
+    m_pendingNames.clear();
     log(QStringLiteral("Connected to the daemon"));
     m_stream = new MessagesStream(m_socket, this);
     connect(m_stream, &MessagesStream::received, this, &ClientEndpoint::messageReceived);
@@ -135,6 +162,14 @@ void ClientEndpoint::socketFailed()
         return;
     }
     const QString error = socket->errorString();
+    // Nothing answered at this name (e.g. a newer daemon's directory while an older daemon runs):
+    // the next name is tried at once.
+    if (!m_stream && !m_pendingNames.isEmpty()) {
+        log(QStringLiteral("No daemon at %1: %2").arg(socket->serverName(), error));
+        releaseSocket();
+        connectToName(m_pendingNames.takeFirst());
+        return;
+    }
     log(QStringLiteral("Error when working with the daemon: %1").arg(error));
     emit daemonUnavailable(error);
     releaseSocket();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
+#include "ipc/SocketDirectoryCheck.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
 #include <sys/types.h>
 
 class MessagesStream;
@@ -14,7 +18,9 @@ class QTimer;
 
 // The client's end of the daemon protocol: keeps a local socket to the daemon (a new attempt every
 // five seconds while it is away), turns commands into messages and notifications into signals.
-// It only talks to a daemon that runs as the expected user, as the kernel reports the peer.
+// It only talks to a daemon that runs as the expected user, as the kernel reports the peer. Each
+// attempt looks in the daemon's own directory first, when that directory is safe to trust, and
+// then at the older name in /tmp, where a daemon of an earlier version listens.
 class ClientEndpoint : public QObject {
     Q_OBJECT
 
@@ -32,7 +38,7 @@ public:
 
     static constexpr int ReconnectIntervalMs = 5000;
 
-    // "/tmp/com.lumenharbor.lumenharbord" followed by the suffix.
+    // "/tmp/com.lumenharbor.lumenharbord" followed by the suffix: the name every version serves.
     static QString socketName(const QString& nameSuffix);
     // Hosts of the service's API endpoints, each once, as the kill switch must let them through.
     static QStringList killSwitchDomains();
@@ -41,6 +47,8 @@ public:
     ClientEndpoint(const QString& nameSuffix, QObject* parent);
     // Expects the daemon to run as `daemonUid`.
     ClientEndpoint(const QString& nameSuffix, uid_t daemonUid, QObject* parent);
+    // Looks for the daemon at `place` instead of the installed daemon's.
+    ClientEndpoint(DaemonSocketPlace place, uid_t daemonUid, QObject* parent);
 
     void sendConnect(const OpenVPNConfigurationModel& configuration);
     void sendDisconnect();
@@ -75,12 +83,20 @@ private slots:
     void messageReceived(const QVariantMap& message);
 
 private:
+    // The names this attempt tries, in order.
+    QStringList candidateNames();
+    void connectToName(const QString& name);
     void releaseSocket();
     void refuseDaemon(const QString& reason);
     static void log(const QString& message);
 
-    const QString m_nameSuffix;
+    const DaemonSocketPlace m_place;
     const uid_t m_daemonUid;
+    // Names still to try in the current attempt.
+    QStringList m_pendingNames;
+    // What was last logged about the daemon's directory, so that a retry every few seconds does
+    // not repeat it.
+    std::optional<SocketDirectoryCheck::Verdict> m_loggedVerdict;
     QLocalSocket* m_socket = nullptr;
     MessagesStream* m_stream = nullptr;
     QTimer* m_reconnectTimer;

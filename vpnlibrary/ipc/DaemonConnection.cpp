@@ -11,8 +11,13 @@ DaemonConnection::DaemonConnection(const QString& nameSuffix, QObject* parent)
 }
 
 DaemonConnection::DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent)
+    : DaemonConnection(DaemonSocketPlace(nameSuffix), daemonUid, parent)
+{
+}
+
+DaemonConnection::DaemonConnection(const DaemonSocketPlace& place, uid_t daemonUid, QObject* parent)
     : QObject(parent)
-    , m_endpoint(new ClientEndpoint(nameSuffix, daemonUid, this))
+    , m_endpoint(new ClientEndpoint(place, daemonUid, this))
     , m_daemonGroup(QString::fromUtf8(BuildConfig::daemonGroup))
     , m_daemonPolicy(PeerPolicy::rootAndGroup(m_daemonGroup))
 {

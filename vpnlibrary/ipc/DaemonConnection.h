@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
 #include "ipc/PeerPolicy.h"
 
 #include <QMetaObject>
@@ -22,6 +23,8 @@ public:
     DaemonConnection(const QString& nameSuffix, QObject* parent);
     // Expects the daemon to run as `daemonUid` instead of the build's daemon user.
     DaemonConnection(const QString& nameSuffix, uid_t daemonUid, QObject* parent);
+    // Looks for the daemon at `place` (a test's own directory) instead of the installed daemon's.
+    DaemonConnection(const DaemonSocketPlace& place, uid_t daemonUid, QObject* parent);
 
     bool isConnected() const { return m_connected; }
 

@@ -37,28 +37,45 @@ const QString DaemonEndpoint::notificationVPNStatistics = QStringLiteral("VPN_ST
 const QString DaemonEndpoint::notificationVPNInformation = QStringLiteral("VPN_INFORMATION");
 
 DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, QObject* parent)
-    : DaemonEndpoint(nameSuffix, PeerPolicy::standard(), parent)
+    : DaemonEndpoint(DaemonSocketPlace(nameSuffix), PeerPolicy::standard(), parent)
 {
 }
 
-DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, PeerPolicy policy, QObject* parent)
+DaemonEndpoint::DaemonEndpoint(const DaemonSocketPlace& place, PeerPolicy policy, QObject* parent)
     : QObject(parent)
-    , m_nameSuffix(nameSuffix)
+    , m_place(place)
     , m_policy(std::move(policy))
-    , m_server(new QLocalServer(this))
     , m_refusals(new RefusalLog(&DaemonEndpoint::log, this))
 {
-    connect(m_server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
     log(QStringLiteral("Waiting for connections"));
-    // The name lives in /tmp, where any user may leave a file or a link at it: the socket is bound
-    // under a fresh name and renamed over whatever is there. Every local user may reach it; the
-    // peer policy decides whom to serve.
-    m_listener = LocalSocketFile::listenReplacing(socketName(), ACCESSPERMS);
-    if (m_listener.descriptor >= 0 && !m_server->listen(m_listener.descriptor)) {
-        ::close(m_listener.descriptor);
-        LocalSocketFile::remove(socketName(), m_listener);
-        m_listener = {};
+    // Every local user may reach the sockets; the peer policy decides whom to serve.
+    listenAt(m_place.socketName());
+    listenAt(m_place.sharedSocketName());
+}
+
+void DaemonEndpoint::listenAt(const QString& name)
+{
+    // Whatever is at the name is moved aside or replaced, never followed: in /tmp any user may
+    // have left a file, a directory or a link there.
+    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(name, ACCESSPERMS);
+    if (!takeover.movedAside.isEmpty()) {
+        log(QStringLiteral("Moved what was in the way at %1 aside to %2").arg(name, takeover.movedAside));
     }
+    const LocalSocketFile::Listener& file = takeover.listener;
+    if (file.descriptor < 0) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, takeover.problem));
+        return;
+    }
+    auto* server = new QLocalServer(this);
+    if (!server->listen(file.descriptor)) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, server->errorString()));
+        delete server;
+        ::close(file.descriptor);
+        LocalSocketFile::remove(name, file);
+        return;
+    }
+    connect(server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
+    m_listening.push_back({ name, server, file });
 }
 
 DaemonEndpoint::~DaemonEndpoint()
@@ -68,18 +85,29 @@ DaemonEndpoint::~DaemonEndpoint()
         delete m_clientStream;
         m_clientStream = nullptr;
     }
-    m_server->close();
-    LocalSocketFile::remove(socketName(), m_listener);
+    for (const Listening& listening : m_listening) {
+        listening.server->close();
+        LocalSocketFile::remove(listening.name, listening.file);
+    }
 }
 
 bool DaemonEndpoint::isListening() const
 {
-    return m_server->isListening();
+    return !m_listening.empty() && m_listening.front().name == m_place.socketName();
 }
 
 QString DaemonEndpoint::socketName() const
 {
-    return ClientEndpoint::socketName(m_nameSuffix);
+    return m_place.socketName();
+}
+
+QStringList DaemonEndpoint::servedNames() const
+{
+    QStringList names;
+    for (const Listening& listening : m_listening) {
+        names << listening.name;
+    }
+    return names;
 }
 
 void DaemonEndpoint::log(const QString& message)
@@ -91,7 +119,11 @@ void DaemonEndpoint::log(const QString& message)
 
 void DaemonEndpoint::acceptNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    auto* server = qobject_cast<QLocalServer*>(sender());
+    if (!server) {
+        return;
+    }
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
         if (!peer || !m_policy.allows(*peer)) {
             m_refusals->refused(peer ? QStringLiteral("Client refused: user %1 is not allowed").arg(peer->uid())
@@ -107,7 +139,7 @@ void DaemonEndpoint::acceptNewConnection()
 
         log(QStringLiteral("Client connected"));
         m_clientPeer = peer;
-        m_clientStream = new MessagesStream(socket, m_server);
+        m_clientStream = new MessagesStream(socket, server);
         // The connection's socket lives exactly as long as its stream.
         socket->setParent(m_clientStream);
         connect(m_clientStream, &MessagesStream::closed, this, &DaemonEndpoint::cleanupConnection);

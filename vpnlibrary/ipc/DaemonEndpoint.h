@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ipc/DaemonSocketPlace.h"
 #include "ipc/LocalSocketFile.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/PeerPolicy.h"
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <vector>
+
 class MessagesStream;
 class RefusalLog;
 class QLocalServer;
@@ -18,8 +21,9 @@ class QLocalSocket;
 // The daemon's end of the protocol: listens on the daemon's socket name, serves one client at a
 // time (greeted with READY), refuses every other connection with FORBIDDEN, turns commands into
 // signals for the VPN engine and offers one send operation per notification. Only processes that
-// the peer policy allows are served. The socket name is taken over from whatever is in its way
-// (the daemon's caller decides beforehand whether a live daemon holds it).
+// the peer policy allows are served. It listens in the daemon's own directory and at the older
+// shared name in /tmp, for clients of earlier versions; each name is taken over from whatever is in
+// its way (the daemon's caller decides beforehand whether a live daemon holds it).
 class DaemonEndpoint : public QObject {
     Q_OBJECT
 
@@ -44,13 +48,19 @@ public:
     static const QString notificationVPNStatistics;
     static const QString notificationVPNInformation;
 
-    // Serves root and members of the build's daemon group.
+    // Serves root and members of the build's daemon group at the installed daemon's place.
     DaemonEndpoint(const QString& nameSuffix, QObject* parent);
-    DaemonEndpoint(const QString& nameSuffix, PeerPolicy policy, QObject* parent);
+    // The directory of `place` must exist and be the daemon's own.
+    DaemonEndpoint(const DaemonSocketPlace& place, PeerPolicy policy, QObject* parent);
     ~DaemonEndpoint() override;
 
+    // Whether it listens in its own directory; the shared name in /tmp is a courtesy to older
+    // clients, and another user can keep it from being served.
     bool isListening() const;
+    // The name in its own directory.
     QString socketName() const;
+    // Every name it listens on, its own directory's first.
+    QStringList servedNames() const;
     bool hasClient() const { return m_clientStream != nullptr; }
 
     void sendVPNConnecting(const QString& uid);
@@ -79,6 +89,14 @@ private slots:
     void processMessage(const QVariantMap& message);
 
 private:
+    // A socket of one of the names, listened on by its own server.
+    struct Listening {
+        QString name;
+        QLocalServer* server;
+        LocalSocketFile::Listener file;
+    };
+
+    void listenAt(const QString& name);
     void sendNotification(MessagesStream* stream, const QVariantMap& message);
     void sendReady();
     // Answers FORBIDDEN and closes, without reading anything the peer wrote.
@@ -86,10 +104,9 @@ private:
     void releaseClient();
     static void log(const QString& message);
 
-    const QString m_nameSuffix;
+    const DaemonSocketPlace m_place;
     const PeerPolicy m_policy;
-    QLocalServer* m_server;
-    LocalSocketFile::Listener m_listener;
+    std::vector<Listening> m_listening;
     RefusalLog* m_refusals;
     // Every refused peer gets the same frame, encrypted once.
     QByteArray m_forbiddenFrame;

@@ -8,7 +8,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +27,32 @@ bool toAddress(const QByteArray& name, sockaddr_un& address)
     }
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
     return true;
+}
+
+QByteArray freshName(const QByteArray& name)
+{
+    return name + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+}
+
+// Renames the entry at `name` to a fresh name beside it, never over anything; the new name, or
+// empty if it could not be moved.
+QByteArray moveAside(const QByteArray& name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray aside = name + ".moved-" + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return {};
+}
+
+QString errorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -69,41 +97,70 @@ bool LocalSocketFile::isListening(const QString& path)
     return listenerUser(path).has_value();
 }
 
-LocalSocketFile::Listener LocalSocketFile::listenReplacing(const QString& path, mode_t mode)
+LocalSocketFile::Takeover LocalSocketFile::listenReplacing(const QString& path, mode_t mode)
 {
+    Takeover takeover;
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un target {};
     if (!toAddress(name, target)) {
-        return {};
+        takeover.problem = QStringLiteral("the name is too long for a local socket");
+        return takeover;
     }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) {
-        return {};
+        takeover.problem = errorText();
+        return takeover;
     }
     // A fresh name that nobody can have prepared: binding never follows or replaces an entry.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray fresh = name + '.' + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+    QByteArray fresh;
+    for (int attempt = 0; attempt < 16 && fresh.isEmpty(); ++attempt) {
+        const QByteArray candidate = freshName(name);
         sockaddr_un address {};
-        if (!toAddress(fresh, address)) {
+        if (!toAddress(candidate, address)) {
             break;
         }
-        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            if (errno == EADDRINUSE) {
-                continue;
-            }
+        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            fresh = candidate;
+        } else if (errno != EADDRINUSE) {
             break;
         }
-        struct stat status { };
-        const bool ready = ::chmod(fresh.constData(), mode) == 0 && ::listen(descriptor, SOMAXCONN) == 0
-            && ::lstat(fresh.constData(), &status) == 0 && ::rename(fresh.constData(), name.constData()) == 0;
-        if (!ready) {
-            ::unlink(fresh.constData());
-            break;
-        }
-        return { descriptor, status.st_dev, status.st_ino };
     }
+    struct stat status { };
+    if (fresh.isEmpty() || ::chmod(fresh.constData(), mode) != 0 || ::listen(descriptor, SOMAXCONN) != 0
+        || ::lstat(fresh.constData(), &status) != 0) {
+        takeover.problem = errorText();
+        if (!fresh.isEmpty()) {
+            ::unlink(fresh.constData());
+        }
+        ::close(descriptor);
+        return takeover;
+    }
+    // What is in the way and is not a socket goes aside first: a socket cannot be renamed over a
+    // directory, and a file or link may be somebody's. Whoever puts something back in between
+    // only makes this go round again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        struct stat entry { };
+        if (::lstat(name.constData(), &entry) == 0 && !S_ISSOCK(entry.st_mode)) {
+            const QByteArray aside = moveAside(name);
+            if (aside.isEmpty()) {
+                takeover.problem = QStringLiteral("what is at the name cannot be moved aside: %1").arg(errorText());
+                break;
+            }
+            takeover.movedAside = QFile::decodeName(aside);
+        }
+        if (::rename(fresh.constData(), name.constData()) == 0) {
+            takeover.listener = { descriptor, status.st_dev, status.st_ino };
+            return takeover;
+        }
+        const int error = errno;
+        takeover.problem = errorText();
+        if (error != EISDIR && error != ENOTEMPTY && error != EEXIST) {
+            break;
+        }
+    }
+    ::unlink(fresh.constData());
     ::close(descriptor);
-    return {};
+    return takeover;
 }
 
 void LocalSocketFile::remove(const QString& path, const Listener& listener)

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sys/types.h>
 
-// The file of a local socket name in a directory that every user can write to (/tmp): whoever
+// The file of a local socket name, also in a directory that every user can write to (/tmp): whoever
 // listens there, and taking the name over from whatever another user or a crashed process left.
 class LocalSocketFile {
 public:
@@ -25,11 +25,23 @@ public:
     static std::optional<uid_t> listenerUser(const QString& path, int timeoutMs = ProbeTimeoutMs);
     static bool isListening(const QString& path);
 
+    // What taking a name over did.
+    struct Takeover {
+        // descriptor is -1 if the name could not be taken.
+        Listener listener;
+        // Where an entry that was in the way now is, if one was moved aside.
+        QString movedAside;
+        // Why the name could not be taken.
+        QString problem;
+    };
+
     // A socket listening at `path` whatever is there now: it is bound under a fresh name beside
-    // `path`, given `mode`, and renamed over the entry, which replaces a regular file, a stale or
-    // live socket or a link (the link itself: its target is never touched). descriptor is -1 if
-    // that failed.
-    static Listener listenReplacing(const QString& path, mode_t mode);
+    // `path`, given `mode`, and renamed over the entry. A stale or live socket there is replaced;
+    // anything else (a regular file, a directory, a link: the link itself, its target is never
+    // touched) is first moved aside to a fresh name beside `path`, so that nothing another user
+    // left is destroyed and nothing can keep the name from being taken. In a sticky directory
+    // (/tmp) only the directory's owner (root) or CAP_FOWNER may move another user's entry.
+    static Takeover listenReplacing(const QString& path, mode_t mode);
     // Removes `path` if it still is the socket file of `listener`, and nothing else.
     static void remove(const QString& path, const Listener& listener);
 };

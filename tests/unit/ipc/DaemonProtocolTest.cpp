@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "ScriptedDaemon.h"
 #include "SignalWait.h"
+#include "TestPaths.h"
 
 #include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
@@ -74,11 +75,11 @@ protected:
     std::unique_ptr<DaemonEndpoint> startDaemon(std::optional<PeerPolicy> policy = std::nullopt)
     {
         return std::make_unique<DaemonEndpoint>(
-            suffix, policy.value_or(PeerPolicy({ ::geteuid() }, std::nullopt)), nullptr);
+            TestPaths::daemonSocketPlace(suffix), policy.value_or(PeerPolicy({ ::geteuid() }, std::nullopt)), nullptr);
     }
     std::unique_ptr<DaemonConnection> startClient(uid_t daemonUid = ::geteuid())
     {
-        auto connection = std::make_unique<DaemonConnection>(suffix, daemonUid, nullptr);
+        auto connection = std::make_unique<DaemonConnection>(TestPaths::daemonSocketPlace(suffix), daemonUid, nullptr);
         // The same policy as the daemon's default here, so that refusals are those of a served user.
         connection->expectDaemonPolicy(PeerPolicy({ ::geteuid() }, std::nullopt), QStringLiteral("lumenharbor"));
         return connection;
@@ -528,7 +529,7 @@ class DaemonRawCommandTest : public DaemonProtocolTest, public ::testing::WithPa
 TEST_P(DaemonRawCommandTest, IsHandledAsDescribed)
 {
     auto daemon = startDaemon();
-    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
     QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
     ASSERT_TRUE(ready.wait(5000));
 
@@ -606,7 +607,7 @@ class DaemonLogLineTest : public DaemonProtocolTest, public ::testing::WithParam
 TEST_P(DaemonLogLineTest, CutsTheClientsTextAfterTwoHundredCharacters)
 {
     auto daemon = startDaemon();
-    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
     QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
     ASSERT_TRUE(ready.wait(5000));
     QSignalSpy logout(daemon.get(), &DaemonEndpoint::logoutReceived);
@@ -641,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonLogLineTest,
 TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
 {
     auto daemon = startDaemon();
-    ClientEndpoint client(suffix, ::geteuid(), nullptr);
+    ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
     QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
     ASSERT_TRUE(ready.wait(5000));
     QSignalSpy enable(daemon.get(), &DaemonEndpoint::enableVPNKillSwitchReceived);

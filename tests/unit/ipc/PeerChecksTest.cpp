@@ -153,11 +153,13 @@ TEST(LocalSocketFileTest, ProbeOfAListenerWithAFullBacklogEndsWithoutAnswer)
     ::close(listener);
 }
 
-// Whatever another user leaves at the name, the listener takes its place; a link's target is
-// never touched.
+// Whatever another user leaves at the name, the listener takes its place: a socket is replaced,
+// anything else is moved aside intact; a link's target is never touched.
 struct LeftoverCase {
     const char* name;
     std::function<void(const QString& path, QTemporaryDir& directory)> leave;
+    // What is expected under a moved-aside name: nothing, or the entry's kind.
+    enum class Aside { Nothing, File, Link, Directory } aside;
 };
 
 class LocalSocketFileReplaceTest : public ::testing::TestWithParam<LeftoverCase> { };
@@ -175,18 +177,42 @@ TEST_P(LocalSocketFileReplaceTest, ListenerTakesTheNameOverAndGoesAgainCleanly)
         targetContent = QString::fromUtf8(file.readAll());
     }
 
-    const LocalSocketFile::Listener listener = LocalSocketFile::listenReplacing(path, 0777);
-    ASSERT_GE(listener.descriptor, 0);
+    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(path, 0777);
+    const LocalSocketFile::Listener& listener = takeover.listener;
+    ASSERT_GE(listener.descriptor, 0) << takeover.problem.toStdString();
     struct stat status { };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0777u);
     EXPECT_EQ(LocalSocketFile::listenerUser(path), ::geteuid());
-    // Nothing but the socket was left beside it.
-    EXPECT_EQ(QDir(directory.path())
-                  .entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)
-                  .filter(QStringLiteral("socket.")),
-        QStringList());
+
+    // Beside it, only what was in the way, under the name reported.
+    const QStringList beside = QDir(directory.path())
+                                   .entryList(QDir::System | QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                   .filter(QStringLiteral("socket."));
+    const QFileInfo aside(takeover.movedAside);
+    switch (GetParam().aside) {
+    case LeftoverCase::Aside::Nothing:
+        EXPECT_EQ(beside, QStringList());
+        EXPECT_TRUE(takeover.movedAside.isEmpty());
+        break;
+    case LeftoverCase::Aside::File:
+    case LeftoverCase::Aside::Link:
+    case LeftoverCase::Aside::Directory:
+        ASSERT_EQ(beside, QStringList({ aside.fileName() }));
+        EXPECT_TRUE(aside.fileName().startsWith(QStringLiteral("socket.moved-")));
+        EXPECT_EQ(aside.isSymLink(), GetParam().aside == LeftoverCase::Aside::Link);
+        EXPECT_EQ(aside.isDir() && !aside.isSymLink(), GetParam().aside == LeftoverCase::Aside::Directory);
+        break;
+    }
+    if (GetParam().aside == LeftoverCase::Aside::File) {
+        QFile file(takeover.movedAside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("left here"));
+    }
+    if (QByteArray(GetParam().name) == "DirectoryWithAFile") {
+        EXPECT_EQ(QDir(takeover.movedAside).entryList(QDir::Files), QStringList({ QStringLiteral("kept") }));
+    }
 
     // The target of a link is as it was.
     if (!targetContent.isNull()) {
@@ -205,32 +231,45 @@ TEST_P(LocalSocketFileReplaceTest, ListenerTakesTheNameOverAndGoesAgainCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, LocalSocketFileReplaceTest,
-    ::testing::Values(LeftoverCase { "Nothing", [](const QString&, QTemporaryDir&) {} },
-        LeftoverCase { "StaleSocket", [](const QString& path, QTemporaryDir&) { ASSERT_TRUE(makeStaleSocket(path)); } },
+    ::testing::Values(LeftoverCase { "Nothing", [](const QString&, QTemporaryDir&) {}, LeftoverCase::Aside::Nothing },
+        LeftoverCase { "StaleSocket", [](const QString& path, QTemporaryDir&) { ASSERT_TRUE(makeStaleSocket(path)); },
+            LeftoverCase::Aside::Nothing },
         LeftoverCase { "RegularFile",
             [](const QString& path, QTemporaryDir&) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("left here");
-            } },
+            },
+            LeftoverCase::Aside::File },
         LeftoverCase { "DanglingLink",
             [](const QString& path, QTemporaryDir& directory) {
                 ASSERT_TRUE(QFile::link(directory.filePath(QStringLiteral("target")), path));
-            } },
+            },
+            LeftoverCase::Aside::Link },
         LeftoverCase { "LinkToAFile",
             [](const QString& path, QTemporaryDir& directory) {
                 QFile file(directory.filePath(QStringLiteral("target")));
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("precious");
                 ASSERT_TRUE(QFile::link(file.fileName(), path));
-            } }),
+            },
+            LeftoverCase::Aside::Link },
+        LeftoverCase { "EmptyDirectory", [](const QString& path, QTemporaryDir&) { ASSERT_TRUE(QDir().mkdir(path)); },
+            LeftoverCase::Aside::Directory },
+        LeftoverCase { "DirectoryWithAFile",
+            [](const QString& path, QTemporaryDir&) {
+                ASSERT_TRUE(QDir().mkdir(path));
+                QFile file(QDir(path).filePath(QStringLiteral("kept")));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            },
+            LeftoverCase::Aside::Directory }),
     [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
 
 TEST(LocalSocketFileTest, RemoveLeavesAnEntryThatIsNotItsSocket)
 {
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("socket"));
-    const LocalSocketFile::Listener listener = LocalSocketFile::listenReplacing(path, 0700);
+    const LocalSocketFile::Listener listener = LocalSocketFile::listenReplacing(path, 0700).listener;
     ASSERT_GE(listener.descriptor, 0);
     ::close(listener.descriptor);
     // Another socket has taken the name meanwhile (ours still exists elsewhere): it stays.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Where the daemon listens and where a client looks for it: a socket in a directory of the
+// daemon's own, where no other user can put anything, and the older name in /tmp that daemons and
+// clients of earlier versions use, so that either side of an upgrade still finds the other.
+class DaemonSocketPlace {
+public:
+    // The directory the service manager makes for the daemon (root's, mode 0755).
+    static const QString defaultDirectory;
+
+    explicit DaemonSocketPlace(QString nameSuffix, QString directory = defaultDirectory);
+
+    const QString& nameSuffix() const { return m_nameSuffix; }
+    const QString& directory() const { return m_directory; }
+    // "<directory>/lumenharbord" followed by the suffix.
+    QString socketName() const;
+    // "/tmp/com.lumenharbor.lumenharbord" followed by the suffix.
+    QString sharedSocketName() const;
+
+private:
+    QString m_nameSuffix;
+    QString m_directory;
+};
