@@ -3,11 +3,12 @@
 // namespace sees every packet that reaches it, before any firewall or socket there. The client
 // namespace (the machine), a routed namespace behind it (a container) and the server's namespace
 // (its LAN and the VPN server) are the test's own and go with it.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
+#include "LabTest.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include "ipc/ClientEndpoint.h"
 
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
 // Every probe leaves from its own source port in this range, which is how the capture tells them apart.
 constexpr int FirstProbePort = 45000;
 constexpr int LastProbePort = 45999;
@@ -132,21 +132,16 @@ private:
     QStringList m_lines;
 };
 
-class LeakMatrixTest : public ::testing::Test {
+class LeakMatrixTest : public LabTest {
 protected:
     void SetUp() override
     {
-        const QString reason = TunnelLab::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
+        LabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         QString problem;
-        ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
         ASSERT_TRUE(lab.addRoutedNamespace(&problem)) << problem.toStdString();
-        // Client and daemons alike take the API host and its port from these.
-        const QByteArray apiURL = "https://" + TunnelLab::apiAddress.toUtf8() + ":8443/";
-        qputenv("LUMENHARBOR_ACCOUNT_API", apiURL);
-        qputenv("LUMENHARBOR_PLATFORM_API", apiURL);
         QFile file(FarSide::leakProbe());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         script = file.readAll();
@@ -200,14 +195,6 @@ protected:
         return result;
     }
 
-    bool hasTable() const
-    {
-        return lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-                   QStringLiteral("inet"), killSwitchTable })
-            == 0;
-    }
-
-    TunnelLab lab;
     std::unique_ptr<FarSide> farSide;
     QByteArray script;
 };
@@ -322,7 +309,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
                 << (expected == QLatin1Char('P') ? "pass" : "drop");
         }
     }
-    EXPECT_FALSE(hasTable());
+    EXPECT_FALSE(hasKillSwitchTable());
     EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
 }
 
@@ -332,7 +319,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
     ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
-    ASSERT_FALSE(hasTable());
+    ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
     // The moment the socket is there, the table must be.
@@ -343,7 +330,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
         QThread::usleep(200);
     }
     ASSERT_TRUE(QFileInfo::exists(socket)) << daemon.output().toStdString();
-    EXPECT_TRUE(hasTable());
+    EXPECT_TRUE(hasKillSwitchTable());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     const QByteArray log = daemon.output();
     const int applied = log.indexOf("Kill switch applied");
@@ -387,6 +374,6 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("Kill switch could not be applied"));
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
-    EXPECT_TRUE(hasTable());
+    EXPECT_TRUE(hasKillSwitchTable());
     EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDD"));
 }

@@ -1,10 +1,11 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
+#include "LabTest.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,9 +22,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
-const QString tunnelInterface = QStringLiteral("lumenharbor0");
-
 quint64 sum(const QSignalSpy& spy, int from, int column)
 {
     quint64 total = 0;
@@ -33,51 +31,7 @@ quint64 sum(const QSignalSpy& spy, int from, int column)
     return total;
 }
 
-class TunnelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString reason = TunnelLab::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
-        }
-        QString problem;
-        ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
-        // The kill switch lets the API hosts through; literal addresses keep name lookups out of it.
-        qputenv("LUMENHARBOR_ACCOUNT_API", "https://127.0.0.1:9/");
-        qputenv("LUMENHARBOR_PLATFORM_API", "https://127.0.0.1:9/");
-    }
-
-    bool ping(const QString& address) const
-    {
-        return lab.runInClient({ QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-q"),
-                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"), address })
-            == 0;
-    }
-
-    QByteArray clientResolver() const
-    {
-        QByteArray output;
-        lab.runInClient({ QStringLiteral("cat"), QStringLiteral("/etc/resolv.conf") }, 10000, &output);
-        return output;
-    }
-
-    bool tunnelInterfaceExists() const
-    {
-        return lab.runInClient(
-                   { QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("show"), tunnelInterface })
-            == 0;
-    }
-
-    QByteArray tables() const
-    {
-        QByteArray output;
-        lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("tables") }, 10000, &output);
-        return output;
-    }
-
-    TunnelLab lab;
-};
+class TunnelTest : public LabTest { };
 
 } // namespace
 

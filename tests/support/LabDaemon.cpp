@@ -6,12 +6,8 @@
 #include "ipc/ClientEndpoint.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTest>
-
-#include <csignal>
 
 LabDaemon::LabDaemon(
     const TunnelLab& lab, QStringList extraArguments, QString runDirectory, const QStringList& launcher)
@@ -28,9 +24,11 @@ LabDaemon::LabDaemon(
         QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
         QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
         + extraArguments;
-    m_process = launcher.isEmpty()
-        ? lab.startInClient(program, arguments)
-        : lab.startInClient(launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
+    if (launcher.isEmpty()) {
+        lab.startInClient(m_process, program, arguments);
+    } else {
+        lab.startInClient(m_process, launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
+    }
 }
 
 LabDaemon::~LabDaemon()
@@ -47,49 +45,7 @@ QString LabDaemon::stateDirectory(const TunnelLab& lab)
 
 QString LabDaemon::describe() const
 {
-    return QStringLiteral("state %1 error %2").arg(m_process->state()).arg(m_process->errorString());
-}
-
-int LabDaemon::stop()
-{
-    if (m_process->state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
-    }
-    if (!m_process->waitForFinished(15000)) {
-        m_process->kill();
-        m_process->waitForFinished();
-        return -1;
-    }
-    output();
-    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
-}
-
-void LabDaemon::kill()
-{
-    if (m_process->state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
-        m_process->waitForFinished(15000);
-    }
-    output();
-}
-
-QByteArray LabDaemon::output()
-{
-    m_output += m_process->readAll();
-    return m_output;
-}
-
-bool LabDaemon::waitForOutput(const QByteArray& text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
-            return false;
-        }
-        // The client's commands go out from the event loop.
-        QTest::qWait(20);
-    }
-    return true;
+    return QStringLiteral("state %1 error %2").arg(m_process.state()).arg(m_process.errorString());
 }
 
 qint64 LabDaemon::openvpnProcessId() const

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 class TunnelLab;
 
@@ -28,15 +27,18 @@ public:
     bool waitForStart() { return waitForOutput("Started with the OpenVPN engine"); }
     QString describe() const;
     // SIGTERM, then the exit code (-1 after a signal or when it had to be killed).
-    int stop();
+    int stop() { return m_process.stop(); }
     // SIGKILL: no chance to clean anything up.
-    void kill();
-    QByteArray output();
-    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
+    void kill() { m_process.killAndWait(); }
+    QByteArray output() { return m_process.output(); }
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000)
+    {
+        return m_process.waitForOutput(text, timeoutMs);
+    }
 
     QString nameSuffix() const { return m_nameSuffix; }
     QString runDirectory() const { return m_runDirectory; }
-    qint64 processId() const { return m_process->processId(); }
+    qint64 processId() const { return m_process.processId(); }
     // The daemon's openvpn: the process whose command line names the configuration file in the
     // run directory; 0 if none.
     qint64 openvpnProcessId() const;
@@ -44,6 +46,5 @@ public:
 private:
     QString m_nameSuffix;
     QString m_runDirectory;
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_output;
+    ChildProcess m_process;
 };

@@ -4,7 +4,6 @@
 #include "ipc/ClientEndpoint.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -23,9 +22,7 @@ SimulatedDaemon::SimulatedDaemon(QStringList extraArguments)
 
 SimulatedDaemon::~SimulatedDaemon()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        stop();
-    }
+    stop();
     // A daemon that was killed had no chance to remove its socket.
     QFile::remove(socketName());
 }
@@ -53,46 +50,12 @@ bool SimulatedDaemon::start(int timeoutMs)
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
-    m_process.start(TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments);
-    if (!m_process.waitForStarted(timeoutMs)) {
-        return false;
-    }
-    return waitForOutput("Started with the simulated engine", timeoutMs);
-}
-
-bool SimulatedDaemon::waitForOutput(const QByteArray& text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
-            return false;
-        }
-        m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
+    return m_process.startProgram(
+               TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments, timeoutMs)
+        && waitForOutput("Started with the simulated engine", timeoutMs);
 }
 
 int SimulatedDaemon::stop(int timeoutMs)
 {
-    if (m_process.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-    }
-    if (!m_process.waitForFinished(timeoutMs)) {
-        m_process.kill();
-        m_process.waitForFinished();
-        return -1;
-    }
-    output();
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-}
-
-QByteArray SimulatedDaemon::output()
-{
-    m_output += m_process.readAllStandardOutput();
-    return m_output;
-}
-
-void SimulatedDaemon::discardOutput()
-{
-    m_process.readAllStandardOutput();
+    return m_process.stop(SIGTERM, timeoutMs);
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +77,6 @@ TunnelLab::TunnelLab()
     // Interface names are at most 15 characters.
     m_serverVeth = (QStringLiteral("lhs") + id).left(15);
     m_clientVeth = (QStringLiteral("lhc") + id).left(15);
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
 }
 
 TunnelLab::~TunnelLab()
@@ -122,18 +120,31 @@ int TunnelLab::runInClient(const QStringList& command, int timeoutMs, QByteArray
     return runIn(m_clientNamespace, command, timeoutMs, output);
 }
 
-std::unique_ptr<QProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
+std::unique_ptr<ChildProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
 {
     return startIn(m_clientNamespace, program, arguments);
 }
 
-std::unique_ptr<QProcess> TunnelLab::startIn(const QString& name, const QString& program, const QStringList& arguments)
+std::unique_ptr<ChildProcess> TunnelLab::startIn(
+    const QString& name, const QString& program, const QStringList& arguments)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name, program } + arguments);
-    process->waitForStarted(10000);
+    auto process = std::make_unique<ChildProcess>();
+    startIn(*process, name, program, arguments);
     return process;
+}
+
+void TunnelLab::startInClient(ChildProcess& process, const QString& program, const QStringList& arguments) const
+{
+    startIn(process, m_clientNamespace, program, arguments);
+}
+
+void TunnelLab::startIn(
+    ChildProcess& process, const QString& name, const QString& program, const QStringList& arguments)
+{
+    // `ip netns exec` puts itself in the namespace and then becomes the program: the process is the
+    // program itself, with every descriptor it was given.
+    process.startProgram(
+        ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name, program } + arguments);
 }
 
 void TunnelLab::pauseServer()
@@ -359,18 +370,12 @@ bool TunnelLab::startServer(QString* problem)
         *problem = QStringLiteral("cannot write the server's files");
         return false;
     }
-    m_server.start(ip,
-        { QStringLiteral("netns"), QStringLiteral("exec"), m_serverNamespace, openvpn, QStringLiteral("--config"),
-            dir.filePath(QStringLiteral("server.conf")) });
-    QByteArray output;
-    const QDeadlineTimer deadline(15000);
-    while (!output.contains("Initialization Sequence Completed")) {
-        if (deadline.hasExpired() || m_server.state() == QProcess::NotRunning) {
-            *problem = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(output));
-            return false;
-        }
-        m_server.waitForReadyRead(100);
-        output += m_server.readAll();
+    startIn(m_server, m_serverNamespace, openvpn,
+        { QStringLiteral("--config"), dir.filePath(QStringLiteral("server.conf")) });
+    if (!m_server.waitForOutput("Initialization Sequence Completed", 15000)) {
+        *problem
+            = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(m_server.output()));
+        return false;
     }
     return true;
 }
@@ -388,11 +393,7 @@ void TunnelLab::tearDown()
 {
     if (m_server.state() != QProcess::NotRunning) {
         resumeServer();
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        m_server.stop(SIGTERM, 5000);
     }
     // Deleting a namespace also deletes the veth pair in it.
     if (m_routedNamespaceMade) {

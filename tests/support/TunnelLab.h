@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -78,8 +79,13 @@ public:
 
     // Starts `program arguments` inside the client namespace, output and errors on one channel; the
     // caller owns the process.
-    std::unique_ptr<QProcess> startInClient(const QString& program, const QStringList& arguments) const;
-    static std::unique_ptr<QProcess> startIn(const QString& name, const QString& program, const QStringList& arguments);
+    std::unique_ptr<ChildProcess> startInClient(const QString& program, const QStringList& arguments) const;
+    static std::unique_ptr<ChildProcess> startIn(
+        const QString& name, const QString& program, const QStringList& arguments);
+    // The same with a process the caller prepared (e.g. with a descriptor the program keeps).
+    void startInClient(ChildProcess& process, const QString& program, const QStringList& arguments) const;
+    static void startIn(
+        ChildProcess& process, const QString& name, const QString& program, const QStringList& arguments);
 
 private:
     static void removeLeftovers();
@@ -96,5 +102,5 @@ private:
     bool m_clientNamespaceMade = false;
     QString m_routedNamespace;
     bool m_routedNamespaceMade = false;
-    QProcess m_server;
+    ChildProcess m_server;
 };
