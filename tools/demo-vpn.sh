@@ -19,6 +19,8 @@
 # OpenVPN credentials).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/process-support.sh
+. "$root/tools/process-support.sh"
 
 accounts='' daemon_program='' client_group=''
 daemon_options=()
@@ -67,10 +69,7 @@ cleanup() {
     ip link delete "$host_veth" 2>/dev/null
     rm -rf "$dir"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+on_exit cleanup
 
 ip netns add "$namespace"
 namespace_made=1
@@ -118,17 +117,6 @@ CONF
 ip netns exec "$namespace" openvpn --config "$dir/server.conf" >"$dir/server.log" 2>&1 &
 server_pid=$!
 
-# Waits until FILE has a line with TEXT (or PID ended, or SECONDS passed).
-wait_for() {
-    local file=$1 text=$2 pid=$3 seconds=$4
-    local deadline=$((SECONDS + seconds))
-    until grep -qF -- "$text" "$file" 2>/dev/null; do
-        if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-            return 1
-        fi
-        sleep 0.2
-    done
-}
 if ! wait_for "$dir/server.log" "Initialization Sequence Completed" "$server_pid" 20; then
     cat "$dir/server.log" >&2
     echo "demo-vpn: the demo OpenVPN server did not start" >&2
@@ -148,9 +136,10 @@ if [ -n "$daemon_program" ]; then
     [ -z "$client_group" ] || arguments+=(--client-group "$client_group")
     arguments+=(${daemon_options[@]+"${daemon_options[@]}"})
     mkdir -m 0700 "$dir/run"
-    "$daemon_program" "${arguments[@]}" >"$dir/daemon.log" 2>&1 &
+    make_ready_pipe "$dir/ready"
+    "$daemon_program" "${arguments[@]}" --ready-fd 3 3>"$dir/ready" >"$dir/daemon.log" 2>&1 &
     daemon_pid=$!
-    if wait_for "$dir/daemon.log" "Started with the OpenVPN engine" "$daemon_pid" 20; then
+    if wait_ready "$dir/ready" 20; then
         echo "daemon: started"
     else
         wait "$daemon_pid" 2>/dev/null || true

@@ -1,8 +1,9 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
+#include "engine/SimulatedVPNEngine.h"
+#include "openvpn/OpenVPNEngine.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
-#include "openvpn/OpenVPNEngine.h"
-#include "engine/SimulatedVPNEngine.h"
+#include "service/ReadinessSignal.h"
 
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
         return exitCode;
     }
     LoggerManager::directory = options->logDirectory;
+    // Whatever ends the start below closes the descriptor without a word.
+    ReadinessSignal readiness(options->readyDescriptor);
 
     Crypto::initialize();
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });
@@ -86,6 +89,7 @@ int main(int argc, char** argv)
     DaemonService service(&endpoint, engine.get());
     log(QStringLiteral("Started with the %1 engine on %2")
             .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"), socketName));
+    readiness.ready();
 
     const int result = QCoreApplication::exec();
     log(QStringLiteral("Stopped"));

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "ipc/NameSuffix.h"
+#include "service/ReadinessSignal.h"
 
 #include <QCommandLineParser>
 
@@ -45,8 +46,12 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption logDirectoryOption(QStringLiteral("log-directory"),
         QStringLiteral("Write the log files into this directory only (default: /var/log/Lumenharbor)."),
         QStringLiteral("directory"));
+    const QCommandLineOption readyOption(QStringLiteral("ready-fd"),
+        QStringLiteral("Once clients are served, write \"READY=1\" and a line feed to this open descriptor and "
+                       "close it (closed without a word when the start fails)."),
+        QStringLiteral("n"));
     parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption, logDirectoryOption });
+        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -76,15 +81,24 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.resolverFile = parser.value(resolverFileOption);
     options.stateDirectory = parser.value(stateDirectoryOption);
     options.logDirectory = parser.value(logDirectoryOption);
+    if (parser.isSet(readyOption)) {
+        bool number = false;
+        const int descriptor = parser.value(readyOption).toInt(&number);
+        if (!number || !ReadinessSignal::adopt(descriptor)) {
+            printError(QStringLiteral("--ready-fd needs an open descriptor above 2"));
+            exitCode = 2;
+            return std::nullopt;
+        }
+        options.readyDescriptor = descriptor;
+    }
     if (!NameSuffix::isValid(options.nameSuffix)) {
         printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
         exitCode = 2;
         return std::nullopt;
     }
     // Relative paths would depend on where the daemon happens to be started.
-    for (const QString& path :
-        { options.openvpnProgram, options.runDirectory, options.stateDirectory, options.resolverFile,
-            options.logDirectory }) {
+    for (const QString& path : { options.openvpnProgram, options.runDirectory, options.stateDirectory,
+             options.resolverFile, options.logDirectory }) {
         if (!path.isEmpty() && !path.startsWith(QLatin1Char('/'))) {
             printError(QStringLiteral("'%1' is not an absolute path").arg(path));
             exitCode = 2;

@@ -23,6 +23,8 @@ public:
     QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
     // When set, the only directory the daemon's log files go to, instead of the standard ones.
     QString logDirectory;
+    // A descriptor that learns when the daemon serves clients (see ReadinessSignal).
+    std::optional<int> readyDescriptor;
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.
