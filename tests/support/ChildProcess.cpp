@@ -38,6 +38,12 @@ QByteArray ChildProcess::output()
     return m_output;
 }
 
+void ChildProcess::readWritten()
+{
+    while (state() == QProcess::Running && waitForReadyRead(0)) { }
+    output();
+}
+
 void ChildProcess::discardOutput()
 {
     readAllStandardOutput();

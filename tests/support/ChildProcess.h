@@ -28,6 +28,9 @@ public:
 
     // Everything read so far from standard output (the merged channel by default).
     QByteArray output();
+    // Reads, without waiting, what the program has written so far: after the program said by other
+    // means that it got somewhere, its lines up to there.
+    void readWritten();
     // Reads and drops what has come, for long runs that only need the pipe kept from filling up.
     void discardOutput();
     // Waits until the output holds `text`; false when the process ended or the time ran out first.

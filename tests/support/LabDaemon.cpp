@@ -23,12 +23,13 @@ LabDaemon::LabDaemon(
     const QStringList arguments = QStringList { QStringLiteral("--name-suffix"), m_nameSuffix,
         QStringLiteral("--run-directory"), m_runDirectory, QStringLiteral("--state-directory"), stateDirectory(lab),
         QStringLiteral("--resolv-conf"), lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
-        + extraArguments;
+        + m_readiness.handOver(m_process) + extraArguments;
     if (launcher.isEmpty()) {
         lab.startInClient(m_process, program, arguments);
     } else {
         lab.startInClient(m_process, launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
     }
+    m_readiness.closeWriteEnd();
 }
 
 LabDaemon::~LabDaemon()
@@ -36,6 +37,14 @@ LabDaemon::~LabDaemon()
     stop();
     // A daemon that was killed had no chance to remove its socket.
     QFile::remove(ClientEndpoint::socketName(m_nameSuffix));
+}
+
+bool LabDaemon::waitForStart()
+{
+    const bool ready = m_readiness.waitUntilReady();
+    // Its log up to there, for the tests that read what it did on the way.
+    m_process.readWritten();
+    return ready;
 }
 
 QString LabDaemon::stateDirectory(const TunnelLab& lab)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "ReadinessPipe.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,8 @@ public:
     // The lab's state directory, where the kill switch's record lives.
     static QString stateDirectory(const TunnelLab& lab);
 
-    bool waitForStart() { return waitForOutput("Started with the OpenVPN engine"); }
+    // Waits until it serves clients; false when it failed to start or did not in time.
+    bool waitForStart();
     QString describe() const;
     // SIGTERM, then the exit code (-1 after a signal or when it had to be killed).
     int stop() { return m_process.stop(); }
@@ -47,4 +49,5 @@ private:
     QString m_nameSuffix;
     QString m_runDirectory;
     ChildProcess m_process;
+    ReadinessPipe m_readiness;
 };

@@ -1,5 +1,6 @@
 #include "SimulatedDaemon.h"
 
+#include "ReadinessPipe.h"
 #include "TestPaths.h"
 #include "ipc/ClientEndpoint.h"
 
@@ -50,9 +51,15 @@ bool SimulatedDaemon::start(int timeoutMs)
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
-    return m_process.startProgram(
-               TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments, timeoutMs)
-        && waitForOutput("Started with the simulated engine", timeoutMs);
+    ReadinessPipe readiness;
+    arguments << readiness.handOver(m_process);
+    if (!m_process.startProgram(
+            TestPaths::program(QStringLiteral("lumenharbord")), arguments + m_extraArguments, timeoutMs)) {
+        return false;
+    }
+    const bool ready = readiness.waitUntilReady(timeoutMs);
+    m_process.readWritten();
+    return ready;
 }
 
 int SimulatedDaemon::stop(int timeoutMs)
