@@ -1,5 +1,6 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
 #include "engine/SimulatedVPNEngine.h"
+#include "firewall/KillSwitch.h"
 #include "openvpn/OpenVPNEngine.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -27,6 +29,21 @@ void log(const QString& message)
     if (LoggerManager* logger = LoggerManager::instance()) {
         logger->logDebug(QStringLiteral("DAEMON"), message);
     }
+}
+
+// What the package's removal and the demo scripts call once the daemon is gone for good: the table
+// would otherwise block the machine with nobody left to lift it. No table is not a failure.
+int removeKillSwitch(const QString& nameSuffix)
+{
+    KillSwitch killSwitch(KillSwitch::tableName(nameSuffix));
+    QString problem;
+    if (!killSwitch.remove(&problem)) {
+        std::fprintf(stderr, "lumenharbord: cannot remove the kill-switch table inet %s: %s\n",
+            qPrintable(killSwitch.table()), qPrintable(problem));
+        return 1;
+    }
+    std::printf("lumenharbord: the kill-switch table inet %s is gone\n", qPrintable(killSwitch.table()));
+    return 0;
 }
 
 QString describe(const PeerPolicy& policy, const QString& groupName)
@@ -49,6 +66,9 @@ int main(int argc, char** argv)
     const std::optional<DaemonOptions> options = DaemonOptions::parse(QCoreApplication::arguments(), exitCode);
     if (!options) {
         return exitCode;
+    }
+    if (options->removeKillSwitch) {
+        return removeKillSwitch(options->nameSuffix);
     }
     LoggerManager::directory = options->logDirectory;
     // Whatever ends the start below closes the descriptor without a word.
@@ -78,8 +98,9 @@ int main(int argc, char** argv)
     if (options->simulate) {
         engine = std::make_unique<SimulatedVPNEngine>();
     } else {
-        engine = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings {
-            options->openvpnProgram, options->runDirectory, options->resolverFile, options->stateDirectory });
+        engine
+            = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory,
+                options->resolverFile, options->stateDirectory, KillSwitch::tableName(options->nameSuffix) });
     }
     DaemonEndpoint endpoint(options->nameSuffix, policy, nullptr);
     if (!endpoint.isListening()) {

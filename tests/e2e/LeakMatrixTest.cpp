@@ -3,14 +3,16 @@
 // namespace sees every packet that reaches it, before any firewall or socket there. The client
 // namespace (the machine), a routed namespace behind it (a container) and the server's namespace
 // (its LAN and the VPN server) are the test's own and go with it.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitch.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include "ipc/ClientEndpoint.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +28,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
 // Every probe leaves from its own source port in this range, which is how the capture tells them apart.
 constexpr int FirstProbePort = 45000;
 constexpr int LastProbePort = 45999;
@@ -203,9 +204,21 @@ protected:
     bool hasTable() const
     {
         return lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-                   QStringLiteral("inet"), killSwitchTable })
+                   QStringLiteral("inet"), table() })
             == 0;
     }
+
+    // Every daemon of a lab is one instance started again (one name suffix), as the service is: a
+    // restart owns the kill-switch table and the record that the run before left.
+    QStringList instance(const QStringList& extra = {}) const
+    {
+        return QStringList { QStringLiteral("--name-suffix"), suffix } + extra;
+    }
+    QString table() const { return KillSwitch::tableName(suffix); }
+    // A killed daemon leaves its socket behind.
+    void TearDown() override { QFile::remove(ClientEndpoint::socketName(suffix)); }
+
+    const QString suffix = QStringLiteral(".lab-%1").arg(QCoreApplication::applicationPid());
 
     TunnelLab lab;
     std::unique_ptr<FarSide> farSide;
@@ -248,10 +261,10 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
         results << probe(index);
     };
 
-    auto first = std::make_unique<LabDaemon>(lab);
+    auto first = std::make_unique<LabDaemon>(lab, instance());
     ASSERT_TRUE(first->waitForStart()) << first->output().toStdString();
     {
-        LabClient client(first->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(first->waitForOutput("Kill switch applied")) << first->output().toStdString();
@@ -277,14 +290,14 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 
     first->kill();
     first.reset();
-    auto second = std::make_unique<LabDaemon>(lab);
+    auto second = std::make_unique<LabDaemon>(lab, instance());
     ASSERT_TRUE(second->waitForStart()) << second->output().toStdString();
     EXPECT_TRUE(second->output().contains("Kill switch recorded on")) << second->output().toStdString();
     record("daemon killed (SIGKILL), started again, no client yet");
 
     {
         // As the client does after every READY.
-        LabClient client(second->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(second->waitForOutput("Kill switch requested")) << second->output().toStdString();
@@ -295,11 +308,11 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     second.reset();
     record("daemon stopped (SIGTERM), before it starts again");
 
-    LabDaemon third(lab);
+    LabDaemon third(lab, instance());
     ASSERT_TRUE(third.waitForStart()) << third.output().toStdString();
     record("daemon stopped (SIGTERM), started again, no client yet");
 
-    LabClient client(third.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     client.connect(lab.clientConfiguration());
@@ -334,9 +347,9 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
     ASSERT_FALSE(hasTable());
 
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     // The moment the socket is there, the table must be.
-    const QString socket = ClientEndpoint::socketName(daemon.nameSuffix());
+    const QString socket = ClientEndpoint::socketName(suffix);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!QFileInfo::exists(socket) && elapsed.elapsed() < 15000) {
@@ -358,16 +371,16 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
 
     // A client is served as usual.
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 }
 
 TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStays)
 {
     {
-        LabDaemon daemon(lab);
+        LabDaemon daemon(lab, instance());
         ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-        LabClient client(daemon.nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -376,11 +389,11 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
 
     // A daemon whose nftables calls are refused: root in a user namespace of its own has no say over
     // the namespace's firewall ("Operation not permitted"), as when the kernel refuses the rules.
-    LabDaemon daemon(lab, {}, {},
+    LabDaemon daemon(lab, instance(), {},
         { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user") });
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("Kill switch cannot be applied")) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();

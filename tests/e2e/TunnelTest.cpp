@@ -1,10 +1,15 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitch.h"
+#include "firewall/KillSwitchRecord.h"
+
+#include "ipc/ClientEndpoint.h"
+
+#include <QCoreApplication>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,7 +26,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
 const QString tunnelInterface = QStringLiteral("lumenharbor0");
 
 quint64 sum(const QSignalSpy& spy, int from, int column)
@@ -76,6 +80,17 @@ protected:
         return output;
     }
 
+    // Every daemon of a lab is one instance started again (one name suffix), as the service is: a
+    // restart owns the kill-switch table and the record that the run before left.
+    QStringList instance(const QStringList& extra = {}) const
+    {
+        return QStringList { QStringLiteral("--name-suffix"), suffix } + extra;
+    }
+    QString table() const { return KillSwitch::tableName(suffix); }
+    // A killed daemon leaves its socket behind.
+    void TearDown() override { QFile::remove(ClientEndpoint::socketName(suffix)); }
+
+    const QString suffix = QStringLiteral(".lab-%1").arg(QCoreApplication::applicationPid());
     TunnelLab lab;
 };
 
@@ -83,9 +98,9 @@ protected:
 
 TEST_F(TunnelTest, ConnectsCarriesTrafficAppliesDNSAndDisconnects)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     ASSERT_FALSE(ping(TunnelLab::serverTunnelAddress));
 
@@ -133,9 +148,9 @@ TEST_F(TunnelTest, ConnectsCarriesTrafficAppliesDNSAndDisconnects)
 
 TEST_F(TunnelTest, WrongPasswordIsAnAuthenticationErrorAndNoTunnel)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration(), QStringLiteral("not the password"));
@@ -156,9 +171,9 @@ TEST_F(TunnelTest, WrongPasswordIsAnAuthenticationErrorAndNoTunnel)
 
 TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
@@ -176,9 +191,9 @@ TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)
 
 TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    auto client = std::make_unique<LabClient>(daemon.nameSuffix());
+    auto client = std::make_unique<LabClient>(suffix);
     ASSERT_TRUE(client->waitUntilServed());
     client->connect(lab.clientConfiguration());
     ASSERT_TRUE(client->connected.wait(20000)) << daemon.output().toStdString();
@@ -191,7 +206,7 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
 
     // The next client finds the daemon idle and can connect.
-    LabClient next(daemon.nameSuffix());
+    LabClient next(suffix);
     ASSERT_TRUE(next.waitUntilServed());
     next.connect(lab.clientConfiguration());
     ASSERT_TRUE(next.connected.wait(20000)) << daemon.output().toStdString();
@@ -199,11 +214,11 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
 
 TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
 {
-    auto crashed = std::make_unique<LabDaemon>(lab);
+    auto crashed = std::make_unique<LabDaemon>(lab, instance());
     const QString runDirectory = crashed->runDirectory();
     ASSERT_TRUE(crashed->waitForStart()) << crashed->output().toStdString();
     {
-        LabClient client(crashed->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connect(lab.clientConfiguration());
         ASSERT_TRUE(client.connected.wait(20000)) << crashed->output().toStdString();
@@ -216,31 +231,37 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
         EXPECT_EQ(crashed->stop(), -1);
         EXPECT_TRUE(QTest::qWaitFor([&crashed] { return crashed->openvpnProcessId() == 0; }, 10000));
         EXPECT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
-        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+        EXPECT_TRUE(tables().contains(table().toUtf8()));
     }
     crashed.reset();
 
-    LabDaemon next(lab, {}, runDirectory);
+    LabDaemon next(lab, instance(), runDirectory);
     ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
     EXPECT_TRUE(next.output().contains("left by an earlier run")) << next.output().toStdString();
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
     // The user wanted the kill switch: it blocks again, now without the server of the lost tunnel.
     EXPECT_TRUE(next.output().contains("Kill switch recorded on")) << next.output().toStdString();
-    EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains(table().toUtf8()));
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
 }
 
 TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
 {
-    // A table whose record is gone (the switch was turned off while no daemon could act on it).
-    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
-                  QStringLiteral("inet"), killSwitchTable }),
-        0);
-    LabDaemon daemon(lab);
+    // A table whose record is gone (the switch was turned off while no daemon could act on it), and the
+    // table of another instance (the installed daemon), which is not this daemon's to remove.
+    const QString other = KillSwitch::tableName(QString());
+    for (const QString& name : { table(), other }) {
+        ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
+                      QStringLiteral("inet"), name }),
+            0);
+    }
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("Kill switch not recorded on: removed the table left by an earlier run"))
         << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    const QList<QByteArray> lines = tables().split('\n');
+    EXPECT_FALSE(lines.contains("table inet " + table().toUtf8()));
+    EXPECT_TRUE(lines.contains("table inet " + other.toUtf8()));
 }
 
 TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
@@ -253,7 +274,7 @@ TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<key>\n-----BEGIN PRIVATE KEY-----\n");
     }
-    LabDaemon daemon(lab, {}, runDirectory);
+    LabDaemon daemon(lab, instance(), runDirectory);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(runDirectory).filePath(QStringLiteral("openvpn.conf"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(runDirectory).filePath(QStringLiteral("management.sock"))));
@@ -263,9 +284,9 @@ TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
 // 1007 bytes, then a command: openvpn's 1024-byte line buffer once ran the rest as a command of its own.
 TEST_F(TunnelTest, CredentialsOpenVPNCannotReadAsOneParameterNeverReachIt)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration(), QString(1007, QLatin1Char('B')) + QStringLiteral("Xstate off #"));
@@ -283,9 +304,9 @@ TEST_F(TunnelTest, CredentialsOpenVPNCannotReadAsOneParameterNeverReachIt)
 TEST_F(TunnelTest, RefusedCommandEndsTheAttemptNotAHang)
 {
     const QString fake = TestPaths::sourceDir() + QStringLiteral("/tests/e2e/openvpn-refusing-hold-release.py");
-    LabDaemon daemon(lab, { QStringLiteral("--openvpn"), fake });
+    LabDaemon daemon(lab, instance({ QStringLiteral("--openvpn"), fake }));
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration());
@@ -298,9 +319,9 @@ TEST_F(TunnelTest, RefusedCommandEndsTheAttemptNotAHang)
 
 TEST_F(TunnelTest, MissingProgramIsAClearErrorNotAHang)
 {
-    LabDaemon daemon(lab, { QStringLiteral("--openvpn"), QStringLiteral("/nonexistent/openvpn") });
+    LabDaemon daemon(lab, instance({ QStringLiteral("--openvpn"), QStringLiteral("/nonexistent/openvpn") }));
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration());
@@ -313,9 +334,9 @@ TEST_F(TunnelTest, MissingProgramIsAClearErrorNotAHang)
 
 TEST_F(TunnelTest, RefusedConfigurationStartsNoOpenVPN)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration() + QStringLiteral("up /bin/sh\n"));
@@ -330,9 +351,9 @@ TEST_F(TunnelTest, RefusedConfigurationStartsNoOpenVPN)
 
 TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     ASSERT_TRUE(ping(TunnelLab::otherServerAddress));
 
@@ -340,7 +361,7 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
-    EXPECT_TRUE(tables().contains("table inet " + killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains("table inet " + table().toUtf8()));
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
 
@@ -350,22 +371,22 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
     EXPECT_FALSE(ping(TunnelLab::serverTunnelAddress));
-    EXPECT_TRUE(tables().contains("table inet " + killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains("table inet " + table().toUtf8()));
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
 
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 
 TEST_F(TunnelTest, KillSwitchLetsAServerNamedByHostNameThroughOnceOpenVPNPicksItsAddress)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -382,9 +403,9 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
 {
     const QString record = QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName);
     {
-        LabDaemon daemon(lab);
+        LabDaemon daemon(lab, instance());
         ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-        LabClient client(daemon.nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -400,34 +421,34 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
         EXPECT_EQ(daemon.stop(), 0);
         EXPECT_TRUE(daemon.output().contains("Kill switch stays on while the daemon is stopped"))
             << daemon.output().toStdString();
-        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+        EXPECT_TRUE(tables().contains(table().toUtf8()));
         EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     }
 
     // Turned off by the user through the next daemon: the table and the record go, and stay gone.
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(record));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
 }
 
 TEST_F(TunnelTest, SignOutLiftsTheKillSwitch)
 {
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
     client.connection.sendLogout();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
     EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
@@ -476,9 +497,9 @@ QStringList processesHolding(const QByteArray& secret)
 TEST_F(TunnelTest, CredentialsAppearInNoLogCommandLineEnvironmentOrOpenFile)
 {
     const QDateTime start = QDateTime::currentDateTime().addSecs(-2);
-    LabDaemon daemon(lab);
+    LabDaemon daemon(lab, instance());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();

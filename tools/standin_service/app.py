@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import sys
+import tempfile
 import threading
 
 from . import api, certificates, server, store
@@ -56,6 +57,12 @@ def parse_arguments(argv):
         help="JSON description of the demo OpenVPN server that tools/demo-vpn.sh runs (address, "
         "port, proto, ca); it is offered first in the server list",
     )
+    parser.add_argument(
+        "--env-file",
+        help="once listening, write the client's environment (LUMENHARBOR_ACCOUNT_API, "
+        "LUMENHARBOR_PLATFORM_API, LUMENHARBOR_WEBSITE, LUMENHARBOR_CA_CERTS) to this file, one "
+        "NAME=VALUE line each, mode 0600; it is removed when the stand-in stops",
+    )
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be between 0 and 65535")
@@ -90,6 +97,38 @@ def read_demo_server(path):
     if "-----BEGIN CERTIFICATE-----" not in str(demo.get("ca", "")):
         raise ValueError("the demo server description has no CA certificate")
     return demo
+
+
+def client_environment(urls, state_dir):
+    """What a client needs to use this stand-in, as environment variables."""
+    return [
+        ("LUMENHARBOR_ACCOUNT_API", urls.account),
+        ("LUMENHARBOR_PLATFORM_API", urls.platform),
+        ("LUMENHARBOR_WEBSITE", urls.website),
+        ("LUMENHARBOR_CA_CERTS", os.path.join(state_dir, certificates.CA_CERT_FILE)),
+    ]
+
+
+def write_env_file(path, variables):
+    """Writes NAME=VALUE lines beside `path` and renames them over it, so that a reader sees the
+    whole file or none; private to the user (0600)."""
+    text = ""
+    for name, value in variables:
+        if "\n" in value or "\r" in value:
+            raise ValueError("%s holds a line break" % name)
+        text += "%s=%s\n" % (name, value)
+    directory = os.path.dirname(os.path.abspath(path))
+    descriptor, temporary = tempfile.mkstemp(prefix=".standin-env-", dir=directory)
+    try:
+        with os.fdopen(descriptor, "w", encoding="utf-8") as f:
+            os.fchmod(f.fileno(), 0o600)
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def prepare_state_dir(path):
@@ -165,6 +204,14 @@ def run(argv):
         print("website: %s" % urls.website, flush=True)
     except OSError:
         log.write("cannot write the base URLs to standard output")
+    env_file = None
+    if args.env_file:
+        try:
+            write_env_file(args.env_file, client_environment(urls, state_dir))
+            env_file = args.env_file
+        except (OSError, ValueError) as failure:
+            log.write("cannot write %s: %s" % (args.env_file, failure))
+            stop.set()
     if args.test_control:
         log.write("test control enabled at %s%s" % (httpd.origin, server.CONTROL_PREFIX))
 
@@ -179,8 +226,14 @@ def run(argv):
     serving.join()
     httpd.server_close()
     db.close()
+    if env_file:
+        # It names a port that nobody listens on any more.
+        try:
+            os.unlink(env_file)
+        except OSError:
+            pass
     log.write("stopped")
-    return 0 if stop.is_set() else 1
+    return 0 if stop.is_set() and (env_file or not args.env_file) else 1
 
 
 def main():

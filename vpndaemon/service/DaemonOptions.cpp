@@ -50,8 +50,11 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         QStringLiteral("Once clients are served, write \"READY=1\" and a line feed to this open descriptor and "
                        "close it (closed without a word when the start fails)."),
         QStringLiteral("n"));
+    const QCommandLineOption removeKillSwitchOption(QStringLiteral("remove-kill-switch"),
+        QStringLiteral("Remove the kill switch's table of this daemon (as named by --name-suffix) and exit; for when "
+                       "the daemon is stopped for good."));
     parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption });
+        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption, removeKillSwitchOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -75,6 +78,7 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     DaemonOptions options;
     options.nameSuffix = parser.value(suffixOption);
     options.simulate = parser.isSet(simulateOption);
+    options.removeKillSwitch = parser.isSet(removeKillSwitchOption);
     options.clientGroup = parser.value(groupOption);
     options.openvpnProgram = parser.value(openvpnOption);
     options.runDirectory = parser.value(runDirectoryOption);

@@ -12,6 +12,8 @@ public:
     QString nameSuffix;
     // Run the simulated engine instead of OpenVPN.
     bool simulate = false;
+    // Remove this instance's kill-switch table and exit instead of serving.
+    bool removeKillSwitch = false;
     // Members of this group are served besides root.
     QString clientGroup;
     // The OpenVPN engine's program, its root-only working directory and, when set, the resolver file
