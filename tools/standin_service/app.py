@@ -6,10 +6,9 @@ import json
 import os
 import signal
 import sys
-import tempfile
 import threading
 
-from . import api, certificates, server, store
+from . import api, certificates, envfile, server, store
 
 DEMO_EMAIL = "demo@lumenharbor.test"
 DEMO_PASSWORD = "lumenharbor-demo"
@@ -101,34 +100,8 @@ def read_demo_server(path):
 
 def client_environment(urls, state_dir):
     """What a client needs to use this stand-in, as environment variables."""
-    return [
-        ("LUMENHARBOR_ACCOUNT_API", urls.account),
-        ("LUMENHARBOR_PLATFORM_API", urls.platform),
-        ("LUMENHARBOR_WEBSITE", urls.website),
-        ("LUMENHARBOR_CA_CERTS", os.path.join(state_dir, certificates.CA_CERT_FILE)),
-    ]
-
-
-def write_env_file(path, variables):
-    """Writes NAME=VALUE lines beside `path` and renames them over it, so that a reader sees the
-    whole file or none; private to the user (0600)."""
-    text = ""
-    for name, value in variables:
-        if "\n" in value or "\r" in value:
-            raise ValueError("%s holds a line break" % name)
-        text += "%s=%s\n" % (name, value)
-    directory = os.path.dirname(os.path.abspath(path))
-    descriptor, temporary = tempfile.mkstemp(prefix=".standin-env-", dir=directory)
-    try:
-        with os.fdopen(descriptor, "w", encoding="utf-8") as f:
-            os.fchmod(f.fileno(), 0o600)
-            f.write(text)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
+    values = (urls.account, urls.platform, urls.website, os.path.join(state_dir, certificates.CA_CERT_FILE))
+    return list(zip(envfile.NAMES, values))
 
 
 def prepare_state_dir(path):
@@ -207,7 +180,7 @@ def run(argv):
     env_file = None
     if args.env_file:
         try:
-            write_env_file(args.env_file, client_environment(urls, state_dir))
+            envfile.write(args.env_file, client_environment(urls, state_dir))
             env_file = args.env_file
         except (OSError, ValueError) as failure:
             log.write("cannot write %s: %s" % (args.env_file, failure))
