@@ -48,9 +48,19 @@ int removeKillSwitch(const QString& nameSuffix)
 
 QString describe(const PeerPolicy& policy, const QString& groupName)
 {
-    return policy.group()
-        ? QStringLiteral("Serving root and members of group '%1' (%2)").arg(groupName, QString::number(*policy.group()))
-        : QStringLiteral("Group '%1' does not exist: serving root only").arg(groupName);
+    QStringList served { QStringLiteral("root") };
+    for (const uid_t uid : policy.users()) {
+        if (uid != 0) {
+            served << QStringLiteral("user %1").arg(uid);
+        }
+    }
+    const QString whom = served.size() == 1 ? QStringLiteral("root only") : served.join(QLatin1String(" and "));
+    if (policy.group()) {
+        served << QStringLiteral("members of group '%1' (%2)").arg(groupName, QString::number(*policy.group()));
+    } else if (!groupName.isEmpty()) {
+        return QStringLiteral("Group '%1' does not exist: serving %2").arg(groupName, whom);
+    }
+    return QStringLiteral("Serving %1").arg(policy.group() ? served.join(QLatin1String(" and ")) : whom);
 }
 
 } // namespace
@@ -90,7 +100,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const PeerPolicy policy = PeerPolicy::rootAndGroup(options->clientGroup);
+    const PeerPolicy policy = options->clientUser
+        ? PeerPolicy({ 0, *options->clientUser }, PeerPolicy::groupId(options->clientGroup))
+        : PeerPolicy::rootAndGroup(options->clientGroup);
     log(describe(policy, options->clientGroup));
 
     // The engine comes first: a kill switch the user left on blocks again before any client is served.
