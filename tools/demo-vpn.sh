@@ -57,8 +57,9 @@ cleanup() {
     if [ -n "$daemon_pid" ]; then
         kill -TERM "$daemon_pid" 2>/dev/null
         wait "$daemon_pid" 2>/dev/null
-        # A daemon may keep its kill switch across a stop on purpose; this one is gone for good.
-        nft delete table inet lumenharbor_killswitch 2>/dev/null
+        # A daemon may keep its kill switch across a stop on purpose; this one is gone for good. With
+        # the same options it names the same instance, whose table it knows.
+        "$daemon_program" "${arguments[@]}" --remove-kill-switch >/dev/null
     fi
     if [ -n "$server_pid" ]; then
         kill -TERM "$server_pid" 2>/dev/null

@@ -3,7 +3,6 @@
 #include "firewall/KillSwitch.h"
 #include "openvpn/OpenVPNEngine.h"
 
-const QString& LabTest::killSwitchTable = KillSwitch::defaultTable;
 const QString& LabTest::tunnelInterface = OpenVPNEngine::tunnelInterface;
 
 void LabTest::SetUp()
@@ -19,6 +18,11 @@ void LabTest::SetUp()
     const QByteArray apiURL = "https://" + TunnelLab::apiAddress.toUtf8() + ":8443/";
     qputenv("LUMENHARBOR_ACCOUNT_API", apiURL);
     qputenv("LUMENHARBOR_PLATFORM_API", apiURL);
+}
+
+QString LabTest::table() const
+{
+    return KillSwitch::tableName(suffix);
 }
 
 bool LabTest::ping(const QString& address) const
@@ -51,6 +55,6 @@ QByteArray LabTest::tables() const
 bool LabTest::hasKillSwitchTable() const
 {
     return lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-               QStringLiteral("inet"), killSwitchTable })
+               QStringLiteral("inet"), table() })
         == 0;
 }

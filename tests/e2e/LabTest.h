@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LabDaemon.h"
 #include "TunnelLab.h"
 
 #include <QByteArray>
@@ -11,12 +12,14 @@
 // tests look at in the client namespace is read here.
 class LabTest : public ::testing::Test {
 protected:
-    // The daemon's kill-switch table and tunnel interface (references: the daemon's constants may be
-    // initialised after this file's).
-    static const QString& killSwitchTable;
+    // The daemon's tunnel interface (a reference: the daemon's constants may be initialised after
+    // this file's).
     static const QString& tunnelInterface;
 
     void SetUp() override;
+
+    // The kill-switch table of the lab's daemon instance.
+    QString table() const;
 
     // One ping from the client namespace that was answered within a second.
     bool ping(const QString& address) const;
@@ -28,4 +31,6 @@ protected:
     bool hasKillSwitchTable() const;
 
     TunnelLab lab;
+    // The name suffix of the lab's daemon instance (every LabDaemon of the lab), for its clients.
+    const QString suffix = LabDaemon::nameSuffix(lab);
 };

@@ -8,6 +8,7 @@
 #include "LabTest.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitch.h"
 #include "firewall/KillSwitchRecord.h"
 
 #include "ipc/ClientEndpoint.h"
@@ -238,7 +239,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     auto first = std::make_unique<LabDaemon>(lab);
     ASSERT_TRUE(first->waitForStart()) << first->output().toStdString();
     {
-        LabClient client(first->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(first->waitForOutput("Kill switch applied")) << first->output().toStdString();
@@ -271,7 +272,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 
     {
         // As the client does after every READY.
-        LabClient client(second->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(second->waitForOutput("Kill switch requested")) << second->output().toStdString();
@@ -286,7 +287,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     ASSERT_TRUE(third.waitForStart()) << third.output().toStdString();
     record("daemon stopped (SIGTERM), started again, no client yet");
 
-    LabClient client(third.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     client.connect(lab.clientConfiguration());
@@ -323,7 +324,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
 
     LabDaemon daemon(lab);
     // The moment the socket is there, the table must be.
-    const QString socket = ClientEndpoint::socketName(daemon.nameSuffix());
+    const QString socket = ClientEndpoint::socketName(suffix);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!QFileInfo::exists(socket) && elapsed.elapsed() < 15000) {
@@ -345,7 +346,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
 
     // A client is served as usual.
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 }
 
@@ -354,7 +355,7 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     {
         LabDaemon daemon(lab);
         ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-        LabClient client(daemon.nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -367,7 +368,7 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
         { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user") });
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("Kill switch cannot be applied")) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();

@@ -5,7 +5,6 @@
 
 #include "ipc/ClientEndpoint.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -13,7 +12,8 @@ LabDaemon::LabDaemon(
     const TunnelLab& lab, QStringList extraArguments, QString runDirectory, const QStringList& launcher)
 {
     static int counter = 0;
-    m_nameSuffix = QStringLiteral(".lab-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    ++counter;
+    m_nameSuffix = nameSuffix(lab);
     m_runDirectory = runDirectory.isEmpty()
         ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
         : runDirectory;
@@ -45,6 +45,11 @@ bool LabDaemon::waitForStart()
     // Its log up to there, for the tests that read what it did on the way.
     m_process.readWritten();
     return ready;
+}
+
+QString LabDaemon::nameSuffix(const TunnelLab& lab)
+{
+    return QStringLiteral(".lab-") + lab.id();
 }
 
 QString LabDaemon::stateDirectory(const TunnelLab& lab)

@@ -9,9 +9,10 @@
 
 class TunnelLab;
 
-// lumenharbord with its OpenVPN engine inside a lab's client namespace, on a socket name of its own,
-// with run and state directories in the lab's directory (never the product's): daemons started one
-// after the other in the same lab share the state, as a restarted service does.
+// lumenharbord with its OpenVPN engine inside a lab's client namespace, with run and state directories
+// in the lab's directory (never the product's). Daemons started one after the other in the same lab
+// are one instance started again, as the service is: one name suffix (the lab's, never the installed
+// daemon's), so they share the state, the kill-switch table and the socket name.
 class LabDaemon {
 public:
     // An empty `runDirectory` gives the daemon one of its own; `launcher` is a command that runs the
@@ -22,6 +23,8 @@ public:
     LabDaemon(const LabDaemon&) = delete;
     LabDaemon& operator=(const LabDaemon&) = delete;
 
+    // The name suffix of the lab's daemons.
+    static QString nameSuffix(const TunnelLab& lab);
     // The lab's state directory, where the kill switch's record lives.
     static QString stateDirectory(const TunnelLab& lab);
 

@@ -71,12 +71,12 @@ QString resolverDirectory(const QString& name)
 TunnelLab::TunnelLab()
 {
     static int counter = 0;
-    const QString id = QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    m_serverNamespace = QStringLiteral("lumenlab-s") + id;
-    m_clientNamespace = QStringLiteral("lumenlab-c") + id;
+    m_id = QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    m_serverNamespace = QStringLiteral("lumenlab-s") + m_id;
+    m_clientNamespace = QStringLiteral("lumenlab-c") + m_id;
     // Interface names are at most 15 characters.
-    m_serverVeth = (QStringLiteral("lhs") + id).left(15);
-    m_clientVeth = (QStringLiteral("lhc") + id).left(15);
+    m_serverVeth = (QStringLiteral("lhs") + m_id).left(15);
+    m_clientVeth = (QStringLiteral("lhc") + m_id).left(15);
 }
 
 TunnelLab::~TunnelLab()
@@ -160,10 +160,9 @@ void TunnelLab::resumeServer()
 
 bool TunnelLab::addRoutedNamespace(QString* problem)
 {
-    const QString id = m_clientNamespace.mid(QStringLiteral("lumenlab-c").size());
-    m_routedNamespace = QStringLiteral("lumenlab-r") + id;
-    const QString routerVeth = (QStringLiteral("lhg") + id).left(15);
-    const QString routedVeth = (QStringLiteral("lhr") + id).left(15);
+    m_routedNamespace = QStringLiteral("lumenlab-r") + m_id;
+    const QString routerVeth = (QStringLiteral("lhg") + m_id).left(15);
+    const QString routedVeth = (QStringLiteral("lhr") + m_id).left(15);
     QByteArray output;
     if (run(ip, { QStringLiteral("netns"), QStringLiteral("add"), m_routedNamespace }, 10000, &output) != 0) {
         *problem = QStringLiteral("ip netns add: %1").arg(QString::fromLocal8Bit(output));

@@ -68,6 +68,8 @@ public:
     QString serverNamespace() const { return m_serverNamespace; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
     QString clientResolverFile() const;
+    // What tells this lab from others: the test process's id and a count.
+    QString id() const { return m_id; }
     // A directory only this lab uses (certificates, server files).
     QString directory() const { return m_directory.path(); }
 
@@ -93,6 +95,7 @@ private:
     bool startServer(QString* problem);
     void tearDown();
 
+    QString m_id;
     QTemporaryDir m_directory;
     QString m_serverNamespace;
     QString m_clientNamespace;

@@ -31,6 +31,10 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         QStringLiteral("Serve members of this group besides root (default: %1).")
             .arg(QString::fromUtf8(BuildConfig::daemonGroup)),
         QStringLiteral("group"), QString::fromUtf8(BuildConfig::daemonGroup));
+    const QCommandLineOption userOption(QStringLiteral("client-user"),
+        QStringLiteral("Serve this user (a numeric uid) besides root, instead of the group unless --client-group is "
+                       "given as well."),
+        QStringLiteral("uid"));
     const QCommandLineOption openvpnOption(QStringLiteral("openvpn"),
         QStringLiteral("The openvpn program (default: /usr/sbin/openvpn)."), QStringLiteral("path"),
         QStringLiteral("/usr/sbin/openvpn"));
@@ -50,8 +54,11 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         QStringLiteral("Once clients are served, write \"READY=1\" and a line feed to this open descriptor and "
                        "close it (closed without a word when the start fails)."),
         QStringLiteral("n"));
-    parser.addOptions({ suffixOption, simulateOption, groupOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption });
+    const QCommandLineOption removeKillSwitchOption(QStringLiteral("remove-kill-switch"),
+        QStringLiteral("Remove the kill switch's table of this daemon (as named by --name-suffix) and exit; for when "
+                       "the daemon is stopped for good."));
+    parser.addOptions({ suffixOption, simulateOption, groupOption, userOption, openvpnOption, runDirectoryOption,
+        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption, removeKillSwitchOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -75,7 +82,23 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     DaemonOptions options;
     options.nameSuffix = parser.value(suffixOption);
     options.simulate = parser.isSet(simulateOption);
+    options.removeKillSwitch = parser.isSet(removeKillSwitchOption);
     options.clientGroup = parser.value(groupOption);
+    if (parser.isSet(userOption)) {
+        bool number = false;
+        const uint uid = parser.value(userOption).toUInt(&number);
+        // (uid_t)-1 means "no user" to the kernel's calls.
+        if (!number || uid == static_cast<uint>(-1)) {
+            printError(QStringLiteral("--client-user needs a numeric user id"));
+            exitCode = 2;
+            return std::nullopt;
+        }
+        options.clientUser = static_cast<uid_t>(uid);
+        // One user instead of everyone who shares a group with them.
+        if (!parser.isSet(groupOption)) {
+            options.clientGroup.clear();
+        }
+    }
     options.openvpnProgram = parser.value(openvpnOption);
     options.runDirectory = parser.value(runDirectoryOption);
     options.resolverFile = parser.value(resolverFileOption);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <sys/types.h>
 
 // The daemon's command line.
 class DaemonOptions {
@@ -12,8 +13,12 @@ public:
     QString nameSuffix;
     // Run the simulated engine instead of OpenVPN.
     bool simulate = false;
-    // Members of this group are served besides root.
+    // Remove this instance's kill-switch table and exit instead of serving.
+    bool removeKillSwitch = false;
+    // Members of this group are served besides root (none when empty).
     QString clientGroup;
+    // This user is served besides root.
+    std::optional<uid_t> clientUser;
     // The OpenVPN engine's program, its root-only working directory and, when set, the resolver file
     // it rewrites instead of choosing the machine's mechanism (e.g. a network namespace's own).
     QString openvpnProgram = QStringLiteral("/usr/sbin/openvpn");
