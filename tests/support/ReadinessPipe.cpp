@@ -77,9 +77,9 @@ bool ReadinessPipe::waitUntilReady(int timeoutMs)
     if (m_read < 0) {
         return false;
     }
-    const auto settled = [this] { return m_closed || m_received.size() >= readyLine.size(); };
+    // The daemon closes its end right after the line: the answer is complete at end-of-file.
     readAvailable();
-    if (!settled()) {
+    if (!m_closed) {
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
@@ -87,12 +87,12 @@ bool ReadinessPipe::waitUntilReady(int timeoutMs)
         QSocketNotifier notifier(m_read, QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
             readAvailable();
-            if (settled()) {
+            if (m_closed) {
                 loop.quit();
             }
         });
         deadline.start(timeoutMs);
         loop.exec();
     }
-    return m_received == readyLine;
+    return m_closed && m_received == readyLine;
 }

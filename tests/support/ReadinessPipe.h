@@ -22,8 +22,8 @@ public:
     QStringList handOver(ChildProcess& process);
     // After the start: this process's copy of the write end goes.
     void closeWriteEnd();
-    // Waits, with the event loop running, until the daemon said it is ready (true), or closed its end
-    // without saying so, or the time ran out (false).
+    // Waits, with the event loop running, until the daemon closed its end: true when it wrote exactly
+    // "READY=1\n" before, false when it wrote anything else or nothing, or the time ran out.
     bool waitUntilReady(int timeoutMs = 15000);
 
 private:
