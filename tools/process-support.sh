@@ -37,3 +37,15 @@ wait_ready() {
     rm -f "$fifo"
     [ "$line" = READY=1 ]
 }
+
+# Waits until FILE exists (e.g. the stand-in's --env-file); false once PID ended or SECONDS passed.
+wait_for_file() {
+    local file=$1 pid=$2 seconds=$3
+    local deadline=$((SECONDS + seconds))
+    until [ -e "$file" ]; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.2
+    done
+}
