@@ -2,6 +2,7 @@
 // with its OpenVPN engine, next to the bare openvpn program with the same configuration reaching
 // "Initialization Sequence Completed". The difference is what the daemon adds (the goal: at most
 // 30 ms). Needs root; reports nothing otherwise.
+#include "BuildTree.h"
 #include "LabDaemon.h"
 #include "TunnelBench.h"
 #include "TunnelLab.h"
@@ -90,11 +91,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Crypto::initialize();
-    // Run by hand from the build tree: the programs are next to the benchmarks.
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_BINARY_DIR")) {
-        qputenv("LUMENHARBOR_BINARY_DIR",
-            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    }
+    useBuildTreeByDefault();
     const QString reason = TunnelLab::unavailableReason();
     if (!reason.isEmpty()) {
         std::printf("bench_tunnel_connect: skipped: %s\n", qPrintable(reason));

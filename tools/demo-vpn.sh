@@ -57,7 +57,7 @@ host_address=198.18.77.1
 server_address=198.18.77.2
 tunnel_network=198.18.78.0
 tunnel_address=198.18.78.1
-port=1194
+port=1194 # the demo server's (tools/demo-openvpn-server.sh)
 namespace=lumenharbor-demo-$$
 host_veth=lhdemo$$
 server_veth=lhdemo$$s
@@ -118,19 +118,9 @@ start_server() {
     ip -n "$namespace" link set "$server_veth" up
     ip -n "$namespace" link set lo up
 
-    # A throwaway CA and the server's certificate, made for this run only.
-    local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-    printf 'extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyAgreement\n' >"$dir/server.ext"
-    openssl req -x509 "${key[@]}" -keyout "$dir/ca.key" -out "$dir/ca.crt" -days 2 \
-        -subj "/CN=Lumenharbor demo CA" 2>/dev/null
-    openssl req "${key[@]}" -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=demo-server" 2>/dev/null
-    openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.crt" -CAkey "$dir/ca.key" -CAcreateserial \
-        -out "$dir/server.crt" -days 2 -extfile "$dir/server.ext" 2>/dev/null
-
-    # After the drop, openvpn runs the check as nobody: it may pass through this directory (0711) into
-    # the check's own (root:nogroup 0750) and write the credentials file into its tmp-dir; other users
-    # find nothing to list or read.
-    chmod 0711 "$dir"
+    # After the drop, openvpn runs the check as nobody: it may pass through this directory (made 0711
+    # by the server's script) into the check's own (root:nogroup 0750); other users find nothing to
+    # list or read.
     mkdir -m 0750 "$dir/verify"
     chgrp nogroup "$dir/verify"
     install -m 0640 -g nogroup "$root/tools/standin_service/openvpn_verify.py" "$dir/verify/openvpn_verify.py"
@@ -139,33 +129,8 @@ start_server() {
     chgrp nogroup "$dir/verify/verify.sh"
     chmod 0750 "$dir/verify/verify.sh"
     refresh_accounts
-    mkdir -m 0700 "$dir/server-tmp"
-    chown nobody:nogroup "$dir/server-tmp"
-    cat >"$dir/server.conf" <<CONF
-dev tun
-proto udp
-local $server_address
-port $port
-server $tunnel_network 255.255.255.0
-topology subnet
-ca $dir/ca.crt
-cert $dir/server.crt
-key $dir/server.key
-dh none
-verify-client-cert none
-username-as-common-name
-script-security 2
-auth-user-pass-verify $dir/verify/verify.sh via-file
-tmp-dir $dir/server-tmp
-data-ciphers AES-256-GCM:AES-128-GCM
-keepalive 10 60
-user nobody
-group nogroup
-persist-key
-persist-tun
-verb 3
-CONF
-    ip netns exec "$namespace" openvpn --config "$dir/server.conf" >"$dir/server.log" 2>&1 &
+    "$root/tools/demo-openvpn-server.sh" "$dir" "$namespace" "$server_address" "$tunnel_network" \
+        "$dir/verify/verify.sh" "data-ciphers AES-256-GCM:AES-128-GCM" >"$dir/server.log" 2>&1 &
     server_pid=$!
     if ! wait_for "$dir/server.log" "Initialization Sequence Completed" "$server_pid" 20; then
         cat "$dir/server.log" >&2

@@ -1,5 +1,7 @@
 #include "TunnelLab.h"
 
+#include "TestPaths.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <grp.h>
 #include <unistd.h>
 
 const QString TunnelLab::serverAddress = QStringLiteral("10.199.0.1");
@@ -34,6 +37,8 @@ namespace {
 const QString ip = QStringLiteral("/usr/sbin/ip");
 const QString openvpn = QStringLiteral("/usr/sbin/openvpn");
 const QString openssl = QStringLiteral("/usr/bin/openssl");
+// The tunnel's subnet (serverTunnelAddress's).
+const QString serverTunnelNetwork = QStringLiteral("10.199.8.0");
 
 int run(const QString& program, const QStringList& arguments, int timeoutMs = 10000, QByteArray* output = nullptr)
 {
@@ -149,7 +154,7 @@ void TunnelLab::startIn(
 
 void TunnelLab::pauseServer()
 {
-    // `ip netns exec` runs openvpn in its own place, so the process is openvpn itself.
+    // The server's script becomes `ip netns exec`, which becomes openvpn: the process is openvpn itself.
     ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
 }
 
@@ -303,47 +308,14 @@ bool TunnelLab::setUp(QString* problem)
             return false;
         }
     }
-    return makeCertificates(problem) && startServer(problem);
-}
-
-bool TunnelLab::makeCertificates(QString* problem)
-{
-    const QDir dir(m_directory.path());
-    const auto file = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    if (!writeFile(file("server.ext"), "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyAgreement\n",
-            QFile::ReadOwner | QFile::WriteOwner)) {
-        *problem = QStringLiteral("cannot write the certificate extensions");
-        return false;
-    }
-    const QStringList key { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes") };
-    const QList<QStringList> commands {
-        QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + key
-            + QStringList { QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"), file("ca.crt"),
-                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=Lumenharbor lab CA") },
-        QStringList { QStringLiteral("req") } + key
-            + QStringList { QStringLiteral("-keyout"), file("server.key"), QStringLiteral("-out"), file("server.csr"),
-                QStringLiteral("-subj"), QStringLiteral("/CN=lab-server") },
-        { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file("server.csr"),
-            QStringLiteral("-CA"), file("ca.crt"), QStringLiteral("-CAkey"), file("ca.key"),
-            QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), file("server.crt"), QStringLiteral("-days"),
-            QStringLiteral("2"), QStringLiteral("-extfile"), file("server.ext") },
-    };
-    for (const QStringList& arguments : commands) {
-        QByteArray output;
-        if (run(openssl, arguments, 20000, &output) != 0) {
-            *problem = QStringLiteral("openssl %1: %2").arg(arguments.first(), QString::fromLocal8Bit(output));
-            return false;
-        }
-    }
-    return true;
+    return startServer(problem);
 }
 
 bool TunnelLab::startServer(QString* problem)
 {
     const QDir dir(m_directory.path());
-    // The server checks the password by its hash, so the password itself is in no file.
+    // The server checks the password by its hash, so the password itself is in no file. openvpn runs
+    // the check as nobody:nogroup.
     const QByteArray passwordHash = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QByteArray verify = "#!/bin/sh\n"
                               "[ \"$(sed -n 1p \"$1\")\" = '"
@@ -351,27 +323,21 @@ bool TunnelLab::startServer(QString* problem)
         + "' ] || exit 1\n"
           "[ \"$(sed -n 2p \"$1\" | tr -d '\\n' | sha256sum | cut -d' ' -f1)\" = '"
         + passwordHash + "' ]\n";
-    const QString serverTemporary = dir.filePath(QStringLiteral("server-tmp"));
-    const QString configuration
-        = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\nserver 10.199.8.0 255.255.255.0\ntopology subnet\n"
-                         "ca %2\ncert %3\nkey %4\ndh none\nverify-client-cert none\nusername-as-common-name\n"
-                         "script-security 2\nauth-user-pass-verify %5 via-file\ntmp-dir %6\n"
-                         "push \"dns server 0 address %7:53\"\npush \"dhcp-option DNS 10.199.8.99\"\n"
-                         "push \"dhcp-option DOMAIN %8\"\npush \"dhcp-option DOMAIN filtered.test\"\n"
-                         "keepalive 10 60\nverb 3\n")
-              .arg(serverAddress, dir.filePath(QStringLiteral("ca.crt")), dir.filePath(QStringLiteral("server.crt")),
-                  dir.filePath(QStringLiteral("server.key")), dir.filePath(QStringLiteral("verify.sh")),
-                  serverTemporary, pushedDNSServer, pushedDomain);
-    if (!dir.mkpath(serverTemporary)
-        || !writeFile(dir.filePath(QStringLiteral("verify.sh")), verify, QFile::ReadOwner | QFile::ExeOwner)
-        || !writeFile(dir.filePath(QStringLiteral("server.conf")), configuration.toUtf8(),
-            QFile::ReadOwner | QFile::WriteOwner)) {
-        *problem = QStringLiteral("cannot write the server's files");
+    const QString check = dir.filePath(QStringLiteral("verify.sh"));
+    const group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup || !writeFile(check, verify, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup)
+        || ::chown(QFile::encodeName(check).constData(), 0, nogroup->gr_gid) != 0) {
+        *problem = QStringLiteral("cannot write the server's check for the group nogroup");
         return false;
     }
-    startIn(m_server, m_serverNamespace, openvpn,
-        { QStringLiteral("--config"), dir.filePath(QStringLiteral("server.conf")) });
-    if (!m_server.waitForOutput("Initialization Sequence Completed", 15000)) {
+    // The demo server's own definition, with what the tests look for pushed.
+    const QStringList pushes { QStringLiteral("push \"dns server 0 address %1:53\"").arg(pushedDNSServer),
+        QStringLiteral("push \"dhcp-option DNS 10.199.8.99\""),
+        QStringLiteral("push \"dhcp-option DOMAIN %1\"").arg(pushedDomain),
+        QStringLiteral("push \"dhcp-option DOMAIN filtered.test\"") };
+    m_server.startProgram(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tools/demo-openvpn-server.sh")),
+        QStringList { dir.path(), m_serverNamespace, serverAddress, serverTunnelNetwork, check } + pushes);
+    if (!m_server.waitForOutput("Initialization Sequence Completed", 30000)) {
         *problem
             = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(m_server.output()));
         return false;

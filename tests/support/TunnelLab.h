@@ -9,10 +9,10 @@
 
 #include <memory>
 
-// Two network namespaces joined by a veth pair, a real OpenVPN server with a throwaway CA in one and
-// room for lumenharbord in the other. Addresses exist only inside the namespaces; the destructor
-// stops every process it started and removes the namespaces, the veth pair and the client
-// namespace's resolver file under /etc/netns.
+// Two network namespaces joined by a veth pair, the demo OpenVPN server (tools/demo-openvpn-server.sh,
+// with a throwaway CA) in one and room for lumenharbord in the other. Addresses exist only inside the namespaces; the
+// destructor stops every process it started and removes the namespaces, the veth pair and the client namespace's
+// resolver file under /etc/netns.
 class TunnelLab {
 public:
     static const QString serverAddress; // the server's end of the veth pair
@@ -91,7 +91,6 @@ public:
 
 private:
     static void removeLeftovers();
-    bool makeCertificates(QString* problem);
     bool startServer(QString* problem);
     void tearDown();
 
