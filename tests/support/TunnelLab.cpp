@@ -42,21 +42,15 @@ const QString serverTunnelNetwork = QStringLiteral("10.199.8.0");
 
 int run(const QString& program, const QStringList& arguments, int timeoutMs = 10000, QByteArray* output = nullptr)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs)) {
-        return -1;
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    // One that does not finish in time is stopped when `process` goes.
+    ChildProcess process;
+    if (!process.startProgram(program, arguments, timeoutMs) || !process.waitForFinished(timeoutMs)) {
         return -1;
     }
     if (output) {
-        *output = process.readAll();
+        *output = process.output();
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.exitResult();
 }
 
 bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
