@@ -7,7 +7,6 @@ the module. Readiness comes from the programs themselves: the stand-in's environ
 (--env-file), the daemon's --ready-fd and demo-vpn.sh's "ready" line.
 """
 
-import argparse
 import json
 import os
 import pwd
@@ -205,11 +204,9 @@ def desktop_user_session():
 
 
 def run_client(argv):
-    parser = argparse.ArgumentParser(prog="run-client.sh", description="Runs the client against the stand-in "
-                                     "service, with the daemon and a demo VPN server (see tools/run-client.sh).")
-    parser.add_argument("--simulate", action="store_true", help="the daemon's simulated engine, no demo server")
-    parser.add_argument("client_arguments", nargs=argparse.REMAINDER)
-    args = parser.parse_args(argv)
+    """run-client.sh [--simulate] [CLIENT ARGUMENTS...]: everything after --simulate goes to the client."""
+    simulate = argv[:1] == ["--simulate"]
+    client_arguments = argv[1:] if simulate else argv
 
     again = desktop_user_session()
     if again is not None:
@@ -237,15 +234,15 @@ def run_client(argv):
                 say("sudo is not installed: the daemon and the demo VPN server were not started")
             else:
                 if not root:
-                    say("starting the daemon%s with sudo" % ("" if args.simulate else " and the demo VPN server"))
+                    say("starting the daemon%s with sudo" % ("" if simulate else " and the demo VPN server"))
                 # The daemon serves root and, through sudo, this user alone.
                 try:
                     demo_server = lab.start_demo(
                         os.path.join(build, "bin", "lumenharbord"),
-                        accounts=None if args.simulate else os.path.join(state_dir, "standin.sqlite3"),
-                        daemon_options=["--simulate"] if args.simulate else [],
+                        accounts=None if simulate else os.path.join(state_dir, "standin.sqlite3"),
+                        daemon_options=["--simulate"] if simulate else [],
                         client_user=None if root else os.getuid(), sudo=not root)
-                    say("daemon started (%s engine)" % ("simulated" if args.simulate else "OpenVPN"))
+                    say("daemon started (%s engine)" % ("simulated" if simulate else "OpenVPN"))
                 except LabError as failure:
                     say(str(failure))
                 if demo_server:
@@ -268,9 +265,8 @@ def run_client(argv):
         launcher = []
         if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
             launcher = ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests", "support", "run-with-xvfb.py"), "--"]
-        arguments = [a for a in args.client_arguments if a != "--"]
         # In its own session, away from the terminal's signals; the clean-up stops it.
-        client = subprocess.Popen(launcher + [os.path.join(build, "bin", "lumenharbor")] + arguments,
+        client = subprocess.Popen(launcher + [os.path.join(build, "bin", "lumenharbor")] + client_arguments,
                                   env=environment, start_new_session=True)
         lab.children.append(client)
         return client.wait()
