@@ -6,8 +6,8 @@
 // and what the chain adds (the goal: at most 60 ms), and, as the stand-in's share of it, the two
 // requests sent straight to the stand-in. Needs root; reports nothing otherwise.
 #include "BuildTree.h"
-#include "ChildProcess.h"
 #include "ControllerSession.h"
+#include "LabDaemon.h"
 #include "PrivateRun.h"
 #include "ProcessMeter.h"
 #include "StandinProcess.h"
@@ -149,16 +149,16 @@ int main(int argc, char** argv)
     }
     standinProcess.exportClientVariables();
     standin = &standinProcess;
-    const QString suffix = QStringLiteral(".chain-%1").arg(QCoreApplication::applicationPid());
-    std::unique_ptr<QProcess> daemon = TunnelBench::startDaemon(tunnelLab, suffix);
-    if (!daemon) {
+    LabDaemon daemon(tunnelLab);
+    if (!daemon.waitForStart()) {
+        std::printf("bench_connect_chain: lumenharbord did not start: %s\n", daemon.output().constData());
         return 1;
     }
     int result = 0;
     {
         ControllerSession controllerSession;
         if (!controllerSession.signIn(&problem) || !useLabServer(controllerSession.settings())
-            || !controllerSession.startController(suffix, 0, &problem)) {
+            || !controllerSession.startController(daemon.nameSuffix(), 0, &problem)) {
             std::printf("bench_connect_chain: the controller is not ready: %s\n", qPrintable(problem));
             result = 1;
         } else {
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
             session = nullptr;
         }
     }
-    ChildProcess::stop(*daemon);
+    daemon.stop();
     lab = nullptr;
     return result;
 }

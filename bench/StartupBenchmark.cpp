@@ -77,7 +77,7 @@ std::optional<Sample> measure(const Target& target, WindowMapWatcher& watcher, c
     if (!home.isValid()) {
         return std::nullopt;
     }
-    QProcess process;
+    ChildProcess process;
     process.setProcessEnvironment(homeEnvironment(target.environment, home));
     if (!options.verbose) {
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -95,7 +95,7 @@ std::optional<Sample> measure(const Target& target, WindowMapWatcher& watcher, c
     const std::optional<Clock::time_point> mapped = watcher.waitForWindowOf(pid, launched + std::chrono::seconds(30));
     if (!mapped) {
         std::fprintf(stderr, "bench_startup: %s mapped no window within 30 s\n", qPrintable(target.name));
-        ChildProcess::stop(process);
+        process.stop();
         return std::nullopt;
     }
     Sample sample;
@@ -109,7 +109,7 @@ std::optional<Sample> measure(const Target& target, WindowMapWatcher& watcher, c
         sample.idleCpuPercent = (after - before) * 100 / options.idleSeconds;
     }
     const bool alive = process.state() == QProcess::Running;
-    ChildProcess::stop(process);
+    process.stop();
     if (!alive || sample.residentMB <= 0) {
         std::fprintf(stderr, "bench_startup: %s ended before it was measured\n", qPrintable(target.name));
         return std::nullopt;
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_startup: the simulated daemon did not start\n");
         return 1;
     }
-    QProcess trayer;
+    ChildProcess trayer;
     if (options.tray) {
         trayer.start(QStringLiteral("trayer"), QStringList());
         trayer.waitForStarted();
@@ -263,6 +263,6 @@ int main(int argc, char** argv)
     if (options.idleSeconds > 0) {
         printRow("idle processor time", samples, &Sample::idleCpuPercent, "% of a core");
     }
-    ChildProcess::stop(trayer);
+    trayer.stop();
     return 0;
 }

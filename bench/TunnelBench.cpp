@@ -1,38 +1,12 @@
 #include "TunnelBench.h"
 
-#include "ChildProcess.h"
-#include "TestPaths.h"
 #include "TunnelLab.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <cstdio>
-
 namespace TunnelBench {
-
-QString socketDirectory(const TunnelLab& lab)
-{
-    return QDir(lab.directory()).filePath(QStringLiteral("bench-socket"));
-}
-
-std::unique_ptr<QProcess> startDaemon(const TunnelLab& lab, const QString& suffix)
-{
-    const QDir dir(lab.directory());
-    std::unique_ptr<QProcess> daemon = lab.startInClient(TestPaths::program(QStringLiteral("lumenharbord")),
-        { QStringLiteral("--name-suffix"), suffix, QStringLiteral("--socket-directory"), socketDirectory(lab),
-            QStringLiteral("--run-directory"), dir.filePath(QStringLiteral("bench-run")),
-            QStringLiteral("--state-directory"), dir.filePath(QStringLiteral("bench-state")),
-            QStringLiteral("--resolv-conf"), lab.clientResolverFile() });
-    QByteArray output;
-    if (!ChildProcess::waitForOutput(*daemon, output, "Started with the OpenVPN engine", 15000)) {
-        std::fprintf(stderr, "lumenharbord did not start:\n%s\n", output.constData());
-        ChildProcess::stop(*daemon);
-        return nullptr;
-    }
-    return daemon;
-}
 
 QString writeBareConfiguration(const TunnelLab& lab)
 {
@@ -54,12 +28,11 @@ double bareConnect(const TunnelLab& lab, const QString& configurationFile)
 {
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<QProcess> openvpn
+    const std::unique_ptr<ChildProcess> openvpn
         = lab.startInClient(QStringLiteral("/usr/sbin/openvpn"), { QStringLiteral("--config"), configurationFile });
-    QByteArray output;
-    const bool connected = ChildProcess::waitForOutput(*openvpn, output, "Initialization Sequence Completed", 20000);
+    const bool connected = openvpn->waitForOutput("Initialization Sequence Completed", 20000);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    ChildProcess::stop(*openvpn);
+    openvpn->stop();
     return connected ? seconds : -1;
 }
 

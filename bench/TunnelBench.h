@@ -1,22 +1,12 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
-
-#include <memory>
 
 class TunnelLab;
 
-// What the connect benchmarks do in a TunnelLab: the daemon with its OpenVPN engine in the client
-// namespace, and the bare openvpn program with the same configuration as the floor.
+// The floor of the connect benchmarks in a TunnelLab: the bare openvpn program with the
+// configuration the daemon gets (which runs as a LabDaemon).
 namespace TunnelBench {
-
-// The daemon's socket directory in the lab (never the installed one).
-QString socketDirectory(const TunnelLab& lab);
-
-// lumenharbord in the client namespace on the socket suffix, once it says it has started; null
-// (with the output on standard error) when it did not.
-std::unique_ptr<QProcess> startDaemon(const TunnelLab& lab, const QString& suffix);
 
 // The lab's client configuration for the bare program, credentials in a file of the lab's root-only
 // directory; returns the configuration file's path.

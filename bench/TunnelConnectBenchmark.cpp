@@ -2,7 +2,8 @@
 // with its OpenVPN engine, next to the bare openvpn program with the same configuration reaching
 // "Initialization Sequence Completed". The difference is what the daemon adds (the goal: at most
 // 30 ms). Needs root; reports nothing otherwise.
-#include "ChildProcess.h"
+#include "BuildTree.h"
+#include "LabDaemon.h"
 #include "TunnelBench.h"
 #include "TunnelLab.h"
 
@@ -47,16 +48,15 @@ double daemonConnect(DaemonConnection& connection, const OpenVPNConfigurationMod
 void BM_ConnectTime(benchmark::State& state)
 {
     const QString bareConfiguration = TunnelBench::writeBareConfiguration(*lab);
-    const QString suffix = QStringLiteral(".bench-%1").arg(QCoreApplication::applicationPid());
-    std::unique_ptr<QProcess> daemon = TunnelBench::startDaemon(*lab, suffix);
-    if (!daemon) {
+    LabDaemon daemon(*lab);
+    if (!daemon.waitForStart()) {
+        std::fprintf(stderr, "lumenharbord did not start:\n%s\n", daemon.output().constData());
         state.SkipWithError("lumenharbord did not start");
         return;
     }
-    DaemonConnection connection(DaemonSocketPlace(suffix, TunnelBench::socketDirectory(*lab)), 0, nullptr);
+    DaemonConnection connection(daemon.place(), 0, nullptr);
     if (!QTest::qWaitFor([&connection] { return connection.isConnected(); }, 15000)) {
         state.SkipWithError("lumenharbord did not serve the client");
-        ChildProcess::stop(*daemon);
         return;
     }
     const auto configuration = OpenVPNConfigurationModel::create(QStringLiteral("bench"), QStringLiteral("Bench"),
@@ -81,7 +81,6 @@ void BM_ConnectTime(benchmark::State& state)
         state.counters["daemon_ms"] = daemonTotal * 1000 / runs;
         state.counters["added_ms"] = (daemonTotal - rawTotal) * 1000 / runs;
     }
-    ChildProcess::stop(*daemon);
 }
 
 BENCHMARK(BM_ConnectTime)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -92,11 +91,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Crypto::initialize();
-    // Run by hand from the build tree: the programs are next to the benchmarks.
-    if (qEnvironmentVariableIsEmpty("LUMENHARBOR_BINARY_DIR")) {
-        qputenv("LUMENHARBOR_BINARY_DIR",
-            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    }
+    useBuildTreeByDefault();
     const QString reason = TunnelLab::unavailableReason();
     if (!reason.isEmpty()) {
         std::printf("bench_tunnel_connect: skipped: %s\n", qPrintable(reason));

@@ -1,8 +1,10 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
 #include "engine/SimulatedVPNEngine.h"
+#include "firewall/KillSwitch.h"
 #include "openvpn/OpenVPNEngine.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
+#include "service/ReadinessSignal.h"
 #include "system/DaemonDirectory.h"
 
 #include "core/Crypto.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -29,11 +32,36 @@ void log(const QString& message)
     }
 }
 
+// What the package's removal and the demo scripts call once the daemon is gone for good: the table
+// would otherwise block the machine with nobody left to lift it. No table is not a failure.
+int removeKillSwitch(const QString& nameSuffix)
+{
+    KillSwitch killSwitch(KillSwitch::tableName(nameSuffix));
+    QString problem;
+    if (!killSwitch.remove(&problem)) {
+        std::fprintf(stderr, "lumenharbord: cannot remove the kill-switch table inet %s: %s\n",
+            qPrintable(killSwitch.table()), qPrintable(problem));
+        return 1;
+    }
+    std::printf("lumenharbord: the kill-switch table inet %s is gone\n", qPrintable(killSwitch.table()));
+    return 0;
+}
+
 QString describe(const PeerPolicy& policy, const QString& groupName)
 {
-    return policy.group()
-        ? QStringLiteral("Serving root and members of group '%1' (%2)").arg(groupName, QString::number(*policy.group()))
-        : QStringLiteral("Group '%1' does not exist: serving root only").arg(groupName);
+    QStringList served { QStringLiteral("root") };
+    for (const uid_t uid : policy.users()) {
+        if (uid != 0) {
+            served << QStringLiteral("user %1").arg(uid);
+        }
+    }
+    const QString whom = served.size() == 1 ? QStringLiteral("root only") : served.join(QLatin1String(" and "));
+    if (policy.group()) {
+        served << QStringLiteral("members of group '%1' (%2)").arg(groupName, QString::number(*policy.group()));
+    } else if (!groupName.isEmpty()) {
+        return QStringLiteral("Group '%1' does not exist: serving %2").arg(groupName, whom);
+    }
+    return QStringLiteral("Serving %1").arg(policy.group() ? served.join(QLatin1String(" and ")) : whom);
 }
 
 } // namespace
@@ -50,7 +78,12 @@ int main(int argc, char** argv)
     if (!options) {
         return exitCode;
     }
+    if (options->removeKillSwitch) {
+        return removeKillSwitch(options->nameSuffix);
+    }
     LoggerManager::directory = options->logDirectory;
+    // Whatever ends the start below closes the descriptor without a word.
+    ReadinessSignal readiness(options->readyDescriptor);
 
     Crypto::initialize();
     UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });
@@ -77,7 +110,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const PeerPolicy policy = PeerPolicy::rootAndGroup(options->clientGroup);
+    const PeerPolicy policy = options->clientUser
+        ? PeerPolicy({ 0, *options->clientUser }, PeerPolicy::groupId(options->clientGroup))
+        : PeerPolicy::rootAndGroup(options->clientGroup);
     log(describe(policy, options->clientGroup));
 
     // The engine comes first: a kill switch the user left on blocks again before any client is served.
@@ -85,8 +120,9 @@ int main(int argc, char** argv)
     if (options->simulate) {
         engine = std::make_unique<SimulatedVPNEngine>();
     } else {
-        engine = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings {
-            options->openvpnProgram, options->runDirectory, options->resolverFile, options->stateDirectory });
+        engine
+            = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory,
+                options->resolverFile, options->stateDirectory, KillSwitch::tableName(options->nameSuffix) });
     }
     DaemonEndpoint endpoint(place, policy, nullptr);
     if (!endpoint.isListening()) {
@@ -97,6 +133,7 @@ int main(int argc, char** argv)
     log(QStringLiteral("Started with the %1 engine on %2")
             .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"),
                 endpoint.servedNames().join(QStringLiteral(" and "))));
+    readiness.ready();
 
     const int result = QCoreApplication::exec();
     log(QStringLiteral("Stopped"));

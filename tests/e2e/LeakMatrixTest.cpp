@@ -3,11 +3,13 @@
 // namespace sees every packet that reaches it, before any firewall or socket there. The client
 // namespace (the machine), a routed namespace behind it (a container) and the server's namespace
 // (its LAN and the VPN server) are the test's own and go with it.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
+#include "LabTest.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitch.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include "ipc/ClientEndpoint.h"
 
@@ -26,7 +28,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
 // Every probe leaves from its own source port in this range, which is how the capture tells them apart.
 constexpr int FirstProbePort = 45000;
 constexpr int LastProbePort = 45999;
@@ -132,21 +133,16 @@ private:
     QStringList m_lines;
 };
 
-class LeakMatrixTest : public ::testing::Test {
+class LeakMatrixTest : public LabTest {
 protected:
     void SetUp() override
     {
-        const QString reason = TunnelLab::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
+        LabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         QString problem;
-        ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
         ASSERT_TRUE(lab.addRoutedNamespace(&problem)) << problem.toStdString();
-        // Client and daemons alike take the API host and its port from these.
-        const QByteArray apiURL = "https://" + TunnelLab::apiAddress.toUtf8() + ":8443/";
-        qputenv("LUMENHARBOR_ACCOUNT_API", apiURL);
-        qputenv("LUMENHARBOR_PLATFORM_API", apiURL);
         QFile file(FarSide::leakProbe());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         script = file.readAll();
@@ -200,14 +196,6 @@ protected:
         return result;
     }
 
-    bool hasTable() const
-    {
-        return lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-                   QStringLiteral("inet"), killSwitchTable })
-            == 0;
-    }
-
-    TunnelLab lab;
     std::unique_ptr<FarSide> farSide;
     QByteArray script;
 };
@@ -251,7 +239,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     auto first = std::make_unique<LabDaemon>(lab);
     ASSERT_TRUE(first->waitForStart()) << first->output().toStdString();
     {
-        LabClient client(first->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(first->waitForOutput("Kill switch applied")) << first->output().toStdString();
@@ -284,7 +272,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 
     {
         // As the client does after every READY.
-        LabClient client(second->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(second->waitForOutput("Kill switch requested")) << second->output().toStdString();
@@ -299,7 +287,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     ASSERT_TRUE(third.waitForStart()) << third.output().toStdString();
     record("daemon stopped (SIGTERM), started again, no client yet");
 
-    LabClient client(third.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     client.connect(lab.clientConfiguration());
@@ -322,7 +310,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
                 << (expected == QLatin1Char('P') ? "pass" : "drop");
         }
     }
-    EXPECT_FALSE(hasTable());
+    EXPECT_FALSE(hasKillSwitchTable());
     EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
 }
 
@@ -332,18 +320,18 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
     ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
-    ASSERT_FALSE(hasTable());
+    ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
     // The moment the socket is there, the table must be.
-    const QString socket = ClientEndpoint::socketName(daemon.nameSuffix());
+    const QString socket = ClientEndpoint::socketName(suffix);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!QFileInfo::exists(socket) && elapsed.elapsed() < 15000) {
         QThread::usleep(200);
     }
     ASSERT_TRUE(QFileInfo::exists(socket)) << daemon.output().toStdString();
-    EXPECT_TRUE(hasTable());
+    EXPECT_TRUE(hasKillSwitchTable());
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     const QByteArray log = daemon.output();
     const int applied = log.indexOf("Kill switch applied");
@@ -358,7 +346,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
 
     // A client is served as usual.
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 }
 
@@ -367,7 +355,7 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     {
         LabDaemon daemon(lab);
         ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-        LabClient client(daemon.nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -380,13 +368,13 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
         { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user") });
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("Kill switch cannot be applied")) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();
     EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("Kill switch could not be applied"));
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
-    EXPECT_TRUE(hasTable());
+    EXPECT_TRUE(hasKillSwitchTable());
     EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDD"));
 }

@@ -2,9 +2,11 @@
 // tests create and remove, driven through the client's end of the protocol.
 #include "LabClient.h"
 #include "LabDaemon.h"
+#include "LabTest.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
 #include "UnitCapabilities.h"
+#include "firewall/KillSwitch.h"
 #include "firewall/KillSwitchRecord.h"
 
 #include <QDeadlineTimer>
@@ -22,9 +24,6 @@
 
 namespace {
 
-const QString killSwitchTable = QStringLiteral("lumenharbor_killswitch");
-const QString tunnelInterface = QStringLiteral("lumenharbor0");
-
 quint64 sum(const QSignalSpy& spy, int from, int column)
 {
     quint64 total = 0;
@@ -34,51 +33,7 @@ quint64 sum(const QSignalSpy& spy, int from, int column)
     return total;
 }
 
-class TunnelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString reason = TunnelLab::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
-        }
-        QString problem;
-        ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
-        // The kill switch lets the API hosts through; literal addresses keep name lookups out of it.
-        qputenv("LUMENHARBOR_ACCOUNT_API", "https://127.0.0.1:9/");
-        qputenv("LUMENHARBOR_PLATFORM_API", "https://127.0.0.1:9/");
-    }
-
-    bool ping(const QString& address) const
-    {
-        return lab.runInClient({ QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-q"),
-                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("1"), address })
-            == 0;
-    }
-
-    QByteArray clientResolver() const
-    {
-        QByteArray output;
-        lab.runInClient({ QStringLiteral("cat"), QStringLiteral("/etc/resolv.conf") }, 10000, &output);
-        return output;
-    }
-
-    bool tunnelInterfaceExists() const
-    {
-        return lab.runInClient(
-                   { QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("show"), tunnelInterface })
-            == 0;
-    }
-
-    QByteArray tables() const
-    {
-        QByteArray output;
-        lab.runInClient({ QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("tables") }, 10000, &output);
-        return output;
-    }
-
-    TunnelLab lab;
-};
+class TunnelTest : public LabTest { };
 
 } // namespace
 
@@ -86,7 +41,7 @@ TEST_F(TunnelTest, ConnectsCarriesTrafficAppliesDNSAndDisconnects)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     ASSERT_FALSE(ping(TunnelLab::serverTunnelAddress));
 
@@ -136,7 +91,7 @@ TEST_F(TunnelTest, WrongPasswordIsAnAuthenticationErrorAndNoTunnel)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration(), QStringLiteral("not the password"));
@@ -188,7 +143,7 @@ TEST_F(TunnelTest, KilledOpenVPNEndsTheTunnel)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
@@ -208,7 +163,7 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    auto client = std::make_unique<LabClient>(daemon.nameSuffix());
+    auto client = std::make_unique<LabClient>(suffix);
     ASSERT_TRUE(client->waitUntilServed());
     client->connect(lab.clientConfiguration());
     ASSERT_TRUE(client->connected.wait(20000)) << daemon.output().toStdString();
@@ -221,7 +176,7 @@ TEST_F(TunnelTest, ClientGoingAwayTakesTheTunnelDown)
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
 
     // The next client finds the daemon idle and can connect.
-    LabClient next(daemon.nameSuffix());
+    LabClient next(suffix);
     ASSERT_TRUE(next.waitUntilServed());
     next.connect(lab.clientConfiguration());
     ASSERT_TRUE(next.connected.wait(20000)) << daemon.output().toStdString();
@@ -233,7 +188,7 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     const QString runDirectory = crashed->runDirectory();
     ASSERT_TRUE(crashed->waitForStart()) << crashed->output().toStdString();
     {
-        LabClient client(crashed->nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connect(lab.clientConfiguration());
         ASSERT_TRUE(client.connected.wait(20000)) << crashed->output().toStdString();
@@ -246,7 +201,7 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
         EXPECT_EQ(crashed->stop(), -1);
         EXPECT_TRUE(QTest::qWaitFor([&crashed] { return crashed->openvpnProcessId() == 0; }, 10000));
         EXPECT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
-        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+        EXPECT_TRUE(tables().contains(table().toUtf8()));
     }
     crashed.reset();
 
@@ -256,21 +211,27 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText);
     // The user wanted the kill switch: it blocks again, now without the server of the lost tunnel.
     EXPECT_TRUE(next.output().contains("Kill switch recorded on")) << next.output().toStdString();
-    EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains(table().toUtf8()));
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
 }
 
 TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
 {
-    // A table whose record is gone (the switch was turned off while no daemon could act on it).
-    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
-                  QStringLiteral("inet"), killSwitchTable }),
-        0);
+    // A table whose record is gone (the switch was turned off while no daemon could act on it), and the
+    // table of another instance (the installed daemon), which is not this daemon's to remove.
+    const QString other = KillSwitch::tableName(QString());
+    for (const QString& name : { table(), other }) {
+        ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
+                      QStringLiteral("inet"), name }),
+            0);
+    }
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("Kill switch not recorded on: removed the table left by an earlier run"))
         << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    const QList<QByteArray> lines = tables().split('\n');
+    EXPECT_FALSE(lines.contains("table inet " + table().toUtf8()));
+    EXPECT_TRUE(lines.contains("table inet " + other.toUtf8()));
 }
 
 TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
@@ -295,7 +256,7 @@ TEST_F(TunnelTest, CredentialsOpenVPNCannotReadAsOneParameterNeverReachIt)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration(), QString(1007, QLatin1Char('B')) + QStringLiteral("Xstate off #"));
@@ -315,7 +276,7 @@ TEST_F(TunnelTest, RefusedCommandEndsTheAttemptNotAHang)
     const QString fake = TestPaths::sourceDir() + QStringLiteral("/tests/e2e/openvpn-refusing-hold-release.py");
     LabDaemon daemon(lab, { QStringLiteral("--openvpn"), fake });
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration());
@@ -330,7 +291,7 @@ TEST_F(TunnelTest, MissingProgramIsAClearErrorNotAHang)
 {
     LabDaemon daemon(lab, { QStringLiteral("--openvpn"), QStringLiteral("/nonexistent/openvpn") });
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration());
@@ -345,7 +306,7 @@ TEST_F(TunnelTest, RefusedConfigurationStartsNoOpenVPN)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
 
     client.connect(lab.clientConfiguration() + QStringLiteral("up /bin/sh\n"));
@@ -362,7 +323,7 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     ASSERT_TRUE(ping(TunnelLab::otherServerAddress));
 
@@ -370,7 +331,7 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
-    EXPECT_TRUE(tables().contains("table inet " + killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains("table inet " + table().toUtf8()));
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
 
@@ -380,14 +341,14 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
     EXPECT_FALSE(ping(TunnelLab::serverTunnelAddress));
-    EXPECT_TRUE(tables().contains("table inet " + killSwitchTable.toUtf8()));
+    EXPECT_TRUE(tables().contains("table inet " + table().toUtf8()));
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
 
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 
@@ -395,7 +356,7 @@ TEST_F(TunnelTest, KillSwitchLetsAServerNamedByHostNameThroughOnceOpenVPNPicksIt
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -414,7 +375,7 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
     {
         LabDaemon daemon(lab);
         ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-        LabClient client(daemon.nameSuffix());
+        LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
@@ -430,34 +391,34 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
         EXPECT_EQ(daemon.stop(), 0);
         EXPECT_TRUE(daemon.output().contains("Kill switch stays on while the daemon is stopped"))
             << daemon.output().toStdString();
-        EXPECT_TRUE(tables().contains(killSwitchTable.toUtf8()));
+        EXPECT_TRUE(tables().contains(table().toUtf8()));
         EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     }
 
     // Turned off by the user through the next daemon: the table and the record go, and stay gone.
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(record));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
 }
 
 TEST_F(TunnelTest, SignOutLiftsTheKillSwitch)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
     client.connection.sendLogout();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
     EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
@@ -508,7 +469,7 @@ TEST_F(TunnelTest, CredentialsAppearInNoLogCommandLineEnvironmentOrOpenFile)
     const QDateTime start = QDateTime::currentDateTime().addSecs(-2);
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString() << daemon.describe().toStdString();
-    LabClient client(daemon.nameSuffix());
+    LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connect(lab.clientConfiguration());
     ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();

@@ -14,22 +14,21 @@ needs is missing.
 """
 
 import argparse
-import json
 import os
-import pwd
 import shutil
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import uuid
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
+import runlab  # noqa: E402
+
 SKIP = 77
 INNER = "LUMENHARBOR_WALK_INNER"
 DEMO = "LUMENHARBOR_WALK_DEMO"
-DEMO_SERVER_NAME = "Reykjavik (demo)"
+DEMO_SERVER_NAME = runlab.DEMO_SERVER_NAME
 
 
 def demo_possible():
@@ -59,8 +58,7 @@ def missing_pieces():
     return missing
 
 
-class Failure(Exception):
-    pass
+Failure = runlab.LabError
 
 
 class Catalogue:
@@ -85,34 +83,6 @@ class Catalogue:
         return [translated] if translated == text else [translated, text]
 
 
-class OutputReader:
-    """Collects a child's output on a thread, so that its pipe never fills."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self.condition = threading.Condition()
-        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
-        self.thread.start()
-
-    def _read(self, stream):
-        for line in stream:
-            with self.condition:
-                self.lines.append(line.rstrip("\n"))
-                self.condition.notify_all()
-
-    def wait_for(self, predicate, timeout):
-        deadline = time.monotonic() + timeout
-        with self.condition:
-            while True:
-                for line in self.lines:
-                    if predicate(line):
-                        return line
-                remaining = deadline - time.monotonic()
-                if remaining <= 0:
-                    return None
-                self.condition.wait(remaining)
-
-
 def standin_notifications(source_dir):
     """The notifications the stand-in service serves to a fresh account."""
     sys.path.insert(0, os.path.join(source_dir, "tools"))
@@ -132,10 +102,8 @@ class Walk:
         for stale in os.listdir(self.shots):  # pictures of an earlier walk, not other folders
             if stale.endswith(".png"):
                 os.remove(os.path.join(self.shots, stale))
-        self.children = []
-        self.temp = tempfile.TemporaryDirectory(prefix="lumenharbor-walk-")
+        self.lab = runlab.Lab()
         self.demo = os.environ.get(DEMO) == "1"
-        self.demo_process = None
         self.demo_server = None
         self.app = None
         self.frame = None
@@ -144,22 +112,10 @@ class Walk:
     # Processes ---------------------------------------------------------------------------------
 
     def spawn(self, argv, env=None):
-        process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                   errors="replace")
-        self.children.append(process)
-        return process, OutputReader(process.stdout)
+        return self.lab.spawn(argv, env)
 
     def stop_children(self):
-        if self.demo_process is not None and self.demo_process.stdin:
-            self.demo_process.stdin.close()  # the demo script then removes what it made
-        for process in reversed(self.children):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        self.lab.stop()
         # A killed daemon or client leaves its socket behind.
         if getattr(self, "name_suffix", None):
             for name in ("com.lumenharbor.lumenharbord", "com.lumenharbor.lumenharbor"):
@@ -168,34 +124,9 @@ class Walk:
                 except FileNotFoundError:
                     pass
 
-    def start_demo(self):
-        """The demo server and the daemon with its OpenVPN engine, through tools/demo-vpn.sh."""
-        script = os.path.join(self.args.source_dir, "tools", "demo-vpn.sh")
-        accounts = os.path.join(self.temp.name, "standin", "standin.sqlite3")
-        daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-        state = os.path.join(self.temp.name, "daemon-state")
-        command = [script, "--accounts", accounts, "--daemon", daemon, "--",
-                   "--name-suffix", self.name_suffix, "--socket-directory", self.sockets,
-                   "--log-directory", self.logs, "--state-directory", state]
-        process = subprocess.Popen(command, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-        self.children.append(process)
-        self.demo_process = process
-        output = OutputReader(process.stdout)
-        if output.wait_for(lambda text: text == "ready", 60) is None:
-            raise Failure("the demo VPN server did not start:\n" + "\n".join(output.lines))
-        if "daemon: started" not in output.lines:
-            raise Failure("the daemon did not start:\n" + "\n".join(output.lines))
-        line = next(text for text in output.lines if text.startswith("demo server: "))
-        self.demo_server = json.loads(line.split(": ", 1)[1])
-        description = os.path.join(self.temp.name, "demo-server.json")
-        with open(description, "w", encoding="utf-8") as f:
-            json.dump(self.demo_server, f)
-        return description
-
     def check_demo_removed(self):
         """After the demo script's end: no namespace, interface, tunnel or table of it."""
-        pid = self.demo_process.pid
+        pid = self.lab.demo_helper_pid()
         namespaces = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
         links = subprocess.run(["ip", "-o", "link"], capture_output=True, text=True).stdout
         left = []
@@ -205,7 +136,8 @@ class Walk:
             left.append("the veth pair")
         if "lumenharbor0" in links:
             left.append("the tunnel interface")
-        if subprocess.run(["nft", "list", "table", "inet", "lumenharbor_killswitch"], capture_output=True).returncode == 0:
+        # The walk has a network namespace of its own: any table in it is the demo daemon's.
+        if subprocess.run(["nft", "list", "tables"], capture_output=True, text=True).stdout.strip():
             left.append("the kill-switch table")
         if left:
             raise Failure("the demo left " + ", ".join(left))
@@ -214,35 +146,27 @@ class Walk:
         # The daemon and the client of the walk use names and a log directory of their own, so that an
         # installed client or daemon on the machine is neither reached nor disturbed.
         self.name_suffix = ".walk-%d" % os.getpid()
-        self.logs = os.path.join(self.temp.name, "logs")
+        self.logs = self.lab.path("logs")
         os.mkdir(self.logs, 0o700)
+        standin_state = self.lab.path("standin")
+        daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
         # The daemon's socket directory too is the walk's own; the client reaches the daemon at the
         # suffixed name in /tmp, which the daemon serves as well.
-        self.sockets = os.path.join(self.temp.name, "sockets")
-        standin = os.path.join(self.args.source_dir, "tools", "standin")
-        arguments = [standin, "--port", "0", "--state-dir", os.path.join(self.temp.name, "standin")]
+        daemon_options = ["--name-suffix", self.name_suffix, "--socket-directory", self.lab.path("sockets"),
+                          "--log-directory", self.logs]
         if self.demo:
-            arguments += ["--demo-server", self.start_demo()]
-        _, output = self.spawn(arguments)
-        urls = {}
-        for key in ("account api", "platform api", "website"):
-            line = output.wait_for(lambda text, key=key: text.startswith(key + ": "), 30 * PATIENCE)
-            if line is None:
-                raise Failure("the stand-in service did not start:\n" + "\n".join(output.lines))
-            urls[key] = line.split(": ", 1)[1]
+            # The demo server and the daemon with its OpenVPN engine, through tools/demo-vpn.sh.
+            self.demo_server = self.lab.start_demo(
+                daemon, accounts=os.path.join(standin_state, "standin.sqlite3"),
+                daemon_options=daemon_options + ["--state-directory", self.lab.path("daemon-state")])
+        environment = self.lab.start_standin(standin_state, self.demo_server, 30 * PATIENCE)
         if not self.demo:
-            daemon = os.path.join(self.args.build_dir, "bin", "lumenharbord")
-            arguments = [daemon, "--simulate", "--name-suffix", self.name_suffix, "--socket-directory", self.sockets,
-                         "--log-directory", self.logs]
             if os.geteuid() != 0:
-                arguments += ["--client-group", pwd.getpwuid(os.getuid()).pw_name]
-            _, self.daemon_output = self.spawn(arguments)
-            if self.daemon_output.wait_for(lambda text: "Started with the simulated engine" in text,
-                                           20 * PATIENCE) is None:
-                raise Failure("the daemon did not start:\n" + "\n".join(self.daemon_output.lines))
-        logs = self.logs
-        home = os.path.join(self.temp.name, "home")
+                daemon_options += ["--client-user", str(os.getuid())]
+            self.lab.start_daemon(daemon, ["--simulate"] + daemon_options, 20 * PATIENCE)
+        home = self.lab.path("home")
         env = dict(os.environ)
+        env.update(environment)
         env.update({
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, "data"),
@@ -252,12 +176,8 @@ class Walk:
             "LANGUAGE": "",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
-            "LUMENHARBOR_ACCOUNT_API": urls["account api"],
-            "LUMENHARBOR_PLATFORM_API": urls["platform api"],
-            "LUMENHARBOR_WEBSITE": urls["website"],
-            "LUMENHARBOR_CA_CERTS": os.path.join(self.temp.name, "standin", "ca.pem"),
             "LUMENHARBOR_NAME_SUFFIX": self.name_suffix,
-            "LUMENHARBOR_LOG_DIR": logs,
+            "LUMENHARBOR_LOG_DIR": self.logs,
         })
         env.pop("QT_QPA_PLATFORM", None)
         self.prepare_client(env)
@@ -567,7 +487,7 @@ def main():
         walk.run()
     except Failure as failure:
         print("FAILED:", failure, flush=True)
-        if walk.children:
+        if walk.lab.children:
             walk.screenshot("failure")
         return 1
     finally:

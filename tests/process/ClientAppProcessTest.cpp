@@ -9,6 +9,7 @@
 #include "requests/ProvisionRequest.h"
 #include "requests/UpdateRequest.h"
 
+#include "ChildProcess.h"
 #include "SignalWait.h"
 #include "SimulatedDaemon.h"
 #include "StandinProcess.h"
@@ -128,61 +129,36 @@ public:
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         }
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
     }
     ~ClientProcess()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-            // Killed, it had no chance to remove its instance socket.
+        // Killed (here, or by a stop that timed out), it had no chance to remove its instance socket.
+        if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() == QProcess::CrashExit) {
+            m_process.killAndWait();
             QFile::remove(m_instanceSocket);
         }
     }
 
-    QProcess& process() { return m_process; }
+    ChildProcess& process() { return m_process; }
 
     void start(const QStringList& arguments = {})
     {
-        m_process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
-        m_process.waitForStarted();
+        m_process.startProgram(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
     }
 
     // Reads the log echo until it holds `text`.
     bool waitForOutput(const QByteArray& text, int timeoutMs = 20000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!output().contains(text)) {
-            if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
-                return false;
-            }
-            m_process.waitForReadyRead(100);
-        }
-        return true;
+        return m_process.waitForOutput(text, timeoutMs);
     }
-
-    QByteArray output()
-    {
-        m_output += m_process.readAll();
-        return m_output;
-    }
-
+    QByteArray output() { return m_process.output(); }
     // Sends the signal and returns the exit code, or -1 if it did not end normally in time.
-    int stop(int signal = SIGTERM)
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), signal);
-        if (!m_process.waitForFinished(15000)) {
-            return -1;
-        }
-        output();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
+    int stop(int signal = SIGTERM) { return m_process.stop(signal); }
 
 private:
     const QString m_instanceSocket;
     QTemporaryDir m_home;
-    QProcess m_process;
-    QByteArray m_output;
+    ChildProcess m_process;
 };
 
 class ClientAppProcessTest : public ::testing::Test {

@@ -113,3 +113,24 @@ TEST_F(OtherUserTest, InstanceChannelHearsOnlyItsOwnUser)
     EXPECT_TRUE(own.contains("EOF")) << own.toStdString();
     EXPECT_EQ(showWindow.count(), 1);
 }
+
+// --client-user: the daemon serves root and that one user, not everyone who shares a group with them
+// (the run command's daemon serves the desktop user who started it).
+class DaemonClientUserTest : public OtherUserTest, public ::testing::WithParamInterface<DaemonPeerCase> { };
+
+TEST_P(DaemonClientUserTest, ServesRootAndThatUserOnly)
+{
+    SimulatedDaemon daemon({ QStringLiteral("--client-user"), QString::fromLatin1(nobody) });
+    ASSERT_TRUE(daemon.start()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("Serving root and user 65534")) << daemon.output().toStdString();
+    const QByteArray output = runPeerAs(GetParam().credentials, daemon.socketName(), { QStringLiteral("hello") });
+    EXPECT_TRUE(output.contains(GetParam().expected)) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, DaemonClientUserTest,
+    ::testing::Values(
+        DaemonPeerCase { "TheUser", { "--reuid", nobody, "--regid", otherGroup, "--clear-groups" }, "READY" },
+        DaemonPeerCase {
+            "AnotherUserOfTheUsersGroup", { "--reuid", "65533", "--regid", nogroup, "--clear-groups" }, "FORBIDDEN" },
+        DaemonPeerCase { "Root", { "--reuid", "0", "--regid", otherGroup, "--clear-groups" }, "READY" }),
+    [](const ::testing::TestParamInfo<DaemonPeerCase>& info) { return std::string(info.param.name); });

@@ -3,17 +3,17 @@
 import http.client
 import json
 import os
-import re
-import selectors
 import signal
 import ssl
 import subprocess
+import sys
 import tempfile
-import time
 import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STANDIN = os.path.join(REPO, "tools", "standin")
+sys.path.insert(0, os.path.join(REPO, "tools"))
+from standin_service import envfile  # noqa: E402
 
 FORM_TYPE = "application/x-www-form-urlencoded"
 
@@ -30,7 +30,6 @@ COMMON = {
 DEMO_EMAIL = "demo@lumenharbor.test"
 DEMO_PASSWORD = "lumenharbor-demo"
 
-_LINE = re.compile(r"^(account api|platform api|website): (https://\S+)$")
 START_TIMEOUT = 20
 STOP_TIMEOUT = 10
 
@@ -39,27 +38,37 @@ class StandinProcess:
     def __init__(self, state_dir, *extra_args, env=None):
         self.state_dir = state_dir
         self.log_file = tempfile.NamedTemporaryFile(prefix="standin-log-", suffix=".txt")
+        self.output_file = tempfile.NamedTemporaryFile(prefix="standin-output-", suffix=".txt")
+        self.run_dir = tempfile.TemporaryDirectory(prefix="standin-run-")
+        self.env_file = os.path.join(self.run_dir.name, "standin.env")
         environment = dict(os.environ)
         environment.pop("LUMENHARBOR_STANDIN_DEMO_PASSWORD", None)
         environment.update(env or {})
         self.process = subprocess.Popen(
-            [STANDIN, "--port", "0", "--state-dir", state_dir, *extra_args],
-            stdout=subprocess.PIPE,
+            [STANDIN, "--port", "0", "--state-dir", state_dir, "--env-file", self.env_file, *extra_args],
+            stdout=self.output_file,
             stderr=self.log_file,
             env=environment,
         )
-        self.lines = self._read_start_lines()
-        self.urls = {}
-        for line in self.lines:
-            match = _LINE.match(line)
-            if match:
-                self.urls[match.group(1)] = match.group(2)
-        self.account_api = self.urls.get("account api")
-        self.platform_api = self.urls.get("platform api")
-        self.website = self.urls.get("website")
+        # The client's environment, from the file the stand-in writes once it listens; empty when
+        # it did not start.
+        self.environment = envfile.wait(self.env_file, self.process, START_TIMEOUT) or {}
+        self.account_api = self.environment.get("LUMENHARBOR_ACCOUNT_API")
+        self.platform_api = self.environment.get("LUMENHARBOR_PLATFORM_API")
+        self.website = self.environment.get("LUMENHARBOR_WEBSITE")
         parts = urllib.parse.urlsplit(self.account_api or "https://127.0.0.1:0")
         self.origin = "https://%s:%d" % (parts.hostname, parts.port)
         self._context = None
+
+    @property
+    def started(self):
+        return self.account_api is not None
+
+    @property
+    def lines(self):
+        """What it printed on standard output so far, line by line."""
+        with open(self.output_file.name, "r", encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
 
     @property
     def context(self):
@@ -69,25 +78,6 @@ class StandinProcess:
                 cafile=os.path.join(self.state_dir, "ca.pem")
             )
         return self._context
-
-    def _read_start_lines(self):
-        lines = []
-        buffer = b""
-        deadline = time.monotonic() + START_TIMEOUT
-        with selectors.DefaultSelector() as selector:
-            selector.register(self.process.stdout, selectors.EVENT_READ)
-            while len(lines) < 3:
-                remaining = deadline - time.monotonic()
-                if remaining <= 0 or not selector.select(remaining):
-                    break
-                chunk = os.read(self.process.stdout.fileno(), 4096)
-                if not chunk:
-                    break
-                buffer += chunk
-                while b"\n" in buffer and len(lines) < 3:
-                    line, buffer = buffer.split(b"\n", 1)
-                    lines.append(line.decode("utf-8"))
-        return lines
 
     # -- lifecycle ------------------------------------------------------------------------
 
@@ -104,8 +94,9 @@ class StandinProcess:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.process.stdout.close()
+        self.output_file.close()
         self.log_file.close()
+        self.run_dir.cleanup()
 
     def log(self):
         with open(self.log_file.name, "r", encoding="utf-8", errors="replace") as f:

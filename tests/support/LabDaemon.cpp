@@ -3,19 +3,16 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+
 #include <QDir>
 #include <QFile>
-#include <QTest>
-
-#include <csignal>
 
 LabDaemon::LabDaemon(
     const TunnelLab& lab, QStringList extraArguments, QString runDirectory, const QStringList& launcher)
 {
     static int counter = 0;
-    m_nameSuffix = QStringLiteral(".lab-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    ++counter;
+    m_nameSuffix = nameSuffix(lab);
     m_runDirectory = runDirectory.isEmpty()
         ? QDir(lab.directory()).filePath(QStringLiteral("daemon-run%1").arg(counter))
         : runDirectory;
@@ -26,10 +23,13 @@ LabDaemon::LabDaemon(
         QStringLiteral("--socket-directory"), place().directory(), QStringLiteral("--run-directory"), m_runDirectory,
         QStringLiteral("--state-directory"), stateDirectory(lab), QStringLiteral("--resolv-conf"),
         lab.clientResolverFile(), QStringLiteral("--log-directory"), logDirectory }
-        + extraArguments;
-    m_process = launcher.isEmpty()
-        ? lab.startInClient(program, arguments)
-        : lab.startInClient(launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
+        + m_readiness.handOver(m_process) + extraArguments;
+    if (launcher.isEmpty()) {
+        lab.startInClient(m_process, program, arguments);
+    } else {
+        lab.startInClient(m_process, launcher.first(), launcher.mid(1) + QStringList { program } + arguments);
+    }
+    m_readiness.closeWriteEnd();
 }
 
 LabDaemon::~LabDaemon()
@@ -45,6 +45,19 @@ DaemonSocketPlace LabDaemon::place() const
     return TestPaths::daemonSocketPlace(m_nameSuffix);
 }
 
+bool LabDaemon::waitForStart()
+{
+    const bool ready = m_readiness.waitUntilReady();
+    // Its log up to there, for the tests that read what it did on the way.
+    m_process.readWritten();
+    return ready;
+}
+
+QString LabDaemon::nameSuffix(const TunnelLab& lab)
+{
+    return QStringLiteral(".lab-") + lab.id();
+}
+
 QString LabDaemon::stateDirectory(const TunnelLab& lab)
 {
     return QDir(lab.directory()).filePath(QStringLiteral("daemon-state"));
@@ -52,49 +65,7 @@ QString LabDaemon::stateDirectory(const TunnelLab& lab)
 
 QString LabDaemon::describe() const
 {
-    return QStringLiteral("state %1 error %2").arg(m_process->state()).arg(m_process->errorString());
-}
-
-int LabDaemon::stop()
-{
-    if (m_process->state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
-    }
-    if (!m_process->waitForFinished(15000)) {
-        m_process->kill();
-        m_process->waitForFinished();
-        return -1;
-    }
-    output();
-    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
-}
-
-void LabDaemon::kill()
-{
-    if (m_process->state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process->processId()), SIGKILL);
-        m_process->waitForFinished(15000);
-    }
-    output();
-}
-
-QByteArray LabDaemon::output()
-{
-    m_output += m_process->readAll();
-    return m_output;
-}
-
-bool LabDaemon::waitForOutput(const QByteArray& text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
-            return false;
-        }
-        // The client's commands go out from the event loop.
-        QTest::qWait(20);
-    }
-    return true;
+    return QStringLiteral("state %1 error %2").arg(m_process.state()).arg(m_process.errorString());
 }
 
 qint64 LabDaemon::openvpnProcessId() const

@@ -1,9 +1,9 @@
 #include "SimulatedDaemon.h"
 
+#include "ReadinessPipe.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -23,9 +23,7 @@ SimulatedDaemon::SimulatedDaemon(QStringList extraArguments, QStringList launche
 
 SimulatedDaemon::~SimulatedDaemon()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        stop();
-    }
+    stop();
     // A daemon that was killed had no chance to remove its sockets.
     QFile::remove(socketName());
     QFile::remove(sharedSocketName());
@@ -64,51 +62,22 @@ bool SimulatedDaemon::start(int timeoutMs)
     if (::geteuid() != 0) {
         arguments << QStringLiteral("--client-group") << clientGroup();
     }
+    ReadinessPipe readiness;
+    arguments << readiness.handOver(m_process);
     const QString program = TestPaths::program(QStringLiteral("lumenharbord"));
-    if (m_launcher.isEmpty()) {
-        m_process.start(program, arguments + m_extraArguments);
-    } else {
-        m_process.start(m_launcher.first(), m_launcher.mid(1) + QStringList { program } + arguments + m_extraArguments);
-    }
-    if (!m_process.waitForStarted(timeoutMs)) {
+    const bool started = m_launcher.isEmpty()
+        ? m_process.startProgram(program, arguments + m_extraArguments, timeoutMs)
+        : m_process.startProgram(
+            m_launcher.first(), m_launcher.mid(1) + QStringList { program } + arguments + m_extraArguments, timeoutMs);
+    if (!started) {
         return false;
     }
-    return waitForOutput("Started with the simulated engine", timeoutMs);
-}
-
-bool SimulatedDaemon::waitForOutput(const QByteArray& text, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!output().contains(text)) {
-        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
-            return false;
-        }
-        m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
+    const bool ready = readiness.waitUntilReady(timeoutMs);
+    m_process.readWritten();
+    return ready;
 }
 
 int SimulatedDaemon::stop(int timeoutMs)
 {
-    if (m_process.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-    }
-    if (!m_process.waitForFinished(timeoutMs)) {
-        m_process.kill();
-        m_process.waitForFinished();
-        return -1;
-    }
-    output();
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-}
-
-QByteArray SimulatedDaemon::output()
-{
-    m_output += m_process.readAllStandardOutput();
-    return m_output;
-}
-
-void SimulatedDaemon::discardOutput()
-{
-    m_process.readAllStandardOutput();
+    return m_process.stop(SIGTERM, timeoutMs);
 }

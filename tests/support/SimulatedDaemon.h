@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ChildProcess.h"
 #include "ipc/DaemonSocketPlace.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,20 +40,22 @@ public:
     // A group the test user belongs to, for --client-group.
     static QString clientGroup();
 
-    QProcess& process() { return m_process; }
+    ChildProcess& process() { return m_process; }
     // Everything the daemon wrote to standard output (its log echo) that has been read so far.
-    QByteArray output();
+    QByteArray output() { return m_process.output(); }
     // Reads and drops what the daemon has written, for long runs that only need its pipe kept
     // from filling up.
-    void discardOutput();
+    void discardOutput() { m_process.discardOutput(); }
     // Reads the daemon's output until it holds `text`; false if it did not come in time.
-    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000);
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 15000)
+    {
+        return m_process.waitForOutput(text, timeoutMs);
+    }
 
 private:
     QString m_nameSuffix;
     QTemporaryDir m_logDirectory;
     QStringList m_extraArguments;
     QStringList m_launcher;
-    QProcess m_process;
-    QByteArray m_output;
+    ChildProcess m_process;
 };

@@ -2,14 +2,15 @@
 
 #include "TestPaths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -29,6 +30,49 @@ QString encodeForm(const QMap<QString, QString>& params)
             QString::fromUtf8(QUrl::toPercentEncoding(it.value())));
     }
     return query.query(QUrl::FullyEncoded);
+}
+
+// Waits, with the event loop running, until `path` exists (the stand-in renames the whole file into
+// place); false when `process` ended or the time ran out first.
+bool waitForFile(const QString& path, const QProcess& process, int timeoutMs)
+{
+    QFileSystemWatcher watcher({ QFileInfo(path).absolutePath() });
+    if (QFileInfo::exists(path)) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, [&loop, &path] {
+        if (QFileInfo::exists(path)) {
+            loop.quit();
+        }
+    });
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    if (process.state() == QProcess::NotRunning) {
+        return false;
+    }
+    deadline.start(timeoutMs);
+    loop.exec();
+    return QFileInfo::exists(path);
+}
+
+// NAME=VALUE lines.
+QMap<QString, QString> readVariables(const QString& path)
+{
+    QMap<QString, QString> variables;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return variables;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const int separator = line.indexOf('=');
+        if (separator > 0) {
+            variables.insert(QString::fromUtf8(line.left(separator)), QString::fromUtf8(line.mid(separator + 1)));
+        }
+    }
+    return variables;
 }
 
 } // namespace
@@ -77,37 +121,31 @@ bool StandinProcess::start(QString* error)
         m_stateDir = m_options.stateDir;
     }
 
-    QStringList arguments { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-dir"), m_stateDir };
+    if (!m_environmentDir.isValid()) {
+        return fail(QStringLiteral("cannot create a temporary directory for the environment file"));
+    }
+    const QString environmentFile = m_environmentDir.filePath(QStringLiteral("standin.env"));
+    QStringList arguments { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-dir"), m_stateDir,
+        QStringLiteral("--env-file"), environmentFile };
     if (m_options.testControl) {
         arguments << QStringLiteral("--test-control");
     }
     arguments << m_options.extraArguments;
-    m_process.start(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tools/standin")), arguments);
-    if (!m_process.waitForStarted(startTimeoutMs)) {
+    if (!m_process.startProgram(
+            QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tools/standin")), arguments, startTimeoutMs)) {
         return fail(QStringLiteral("cannot start tools/standin: %1").arg(m_process.errorString()));
     }
-
-    static const QRegularExpression line(QStringLiteral("^(account api|platform api|website): (https://\\S+)$"));
-    QMap<QString, QUrl> urls;
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (urls.size() < 3 && !deadline.hasExpired()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            break;
-        }
-        while (m_process.canReadLine()) {
-            const QString text = QString::fromUtf8(m_process.readLine()).trimmed();
-            const QRegularExpressionMatch match = line.match(text);
-            if (match.hasMatch()) {
-                urls.insert(match.captured(1), QUrl(match.captured(2)));
-            }
-        }
+    if (!waitForFile(environmentFile, m_process, startTimeoutMs)) {
+        return fail(QStringLiteral("the stand-in wrote no environment file"));
     }
-    if (urls.size() < 3) {
-        return fail(QStringLiteral("the stand-in did not print its URLs"));
+    const QMap<QString, QString> variables = readVariables(environmentFile);
+    m_accountApi = QUrl(variables.value(QStringLiteral("LUMENHARBOR_ACCOUNT_API")));
+    m_platformApi = QUrl(variables.value(QStringLiteral("LUMENHARBOR_PLATFORM_API")));
+    m_website = QUrl(variables.value(QStringLiteral("LUMENHARBOR_WEBSITE")));
+    m_caFile = variables.value(QStringLiteral("LUMENHARBOR_CA_CERTS"));
+    if (!m_accountApi.isValid() || !m_platformApi.isValid() || !m_website.isValid() || m_caFile.isEmpty()) {
+        return fail(QStringLiteral("the stand-in's environment file lacks a variable"));
     }
-    m_accountApi = urls.value(QStringLiteral("account api"));
-    m_platformApi = urls.value(QStringLiteral("platform api"));
-    m_website = urls.value(QStringLiteral("website"));
 
     const QList<QSslCertificate> ca = QSslCertificate::fromPath(caFile(), QSsl::Pem);
     if (ca.isEmpty()) {
@@ -123,16 +161,7 @@ bool StandinProcess::start(QString* error)
 int StandinProcess::stop()
 {
     m_network.reset();
-    if (m_process.state() == QProcess::NotRunning) {
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-    m_process.terminate();
-    if (!m_process.waitForFinished(stopTimeoutMs)) {
-        m_process.kill();
-        m_process.waitForFinished(stopTimeoutMs);
-        return -1;
-    }
-    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return m_process.stop(SIGTERM, stopTimeoutMs);
 }
 
 bool StandinProcess::isRunning() const
@@ -151,7 +180,7 @@ QUrl StandinProcess::origin() const
 
 QString StandinProcess::caFile() const
 {
-    return QDir(m_stateDir).filePath(QStringLiteral("ca.pem"));
+    return m_caFile;
 }
 
 QMap<QString, QString> StandinProcess::clientVariables() const

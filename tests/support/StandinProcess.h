@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QMap>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QString>
@@ -39,7 +40,8 @@ public:
     StandinProcess(const StandinProcess&) = delete;
     StandinProcess& operator=(const StandinProcess&) = delete;
 
-    // Starts the process and reads its three URL lines; false (with the reason) on failure.
+    // Starts the process and reads the client's variables from the file it writes once it listens;
+    // false (with the reason) on failure.
     bool start(QString* error = nullptr);
     // SIGTERM, then a kill if it does not end within a few seconds. Returns the exit code, or -1.
     int stop();
@@ -86,11 +88,14 @@ private:
 
     Options m_options;
     std::unique_ptr<QTemporaryDir> m_temporaryDir;
+    // Where the stand-in writes its environment file.
+    QTemporaryDir m_environmentDir;
     QString m_stateDir;
-    QProcess m_process;
+    ChildProcess m_process;
     QUrl m_accountApi;
     QUrl m_platformApi;
     QUrl m_website;
+    QString m_caFile;
     QList<QSslCertificate> m_ca;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -1,8 +1,9 @@
 #include "TunnelLab.h"
 
+#include "TestPaths.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <grp.h>
 #include <unistd.h>
 
 const QString TunnelLab::serverAddress = QStringLiteral("10.199.0.1");
@@ -35,24 +37,20 @@ namespace {
 const QString ip = QStringLiteral("/usr/sbin/ip");
 const QString openvpn = QStringLiteral("/usr/sbin/openvpn");
 const QString openssl = QStringLiteral("/usr/bin/openssl");
+// The tunnel's subnet (serverTunnelAddress's).
+const QString serverTunnelNetwork = QStringLiteral("10.199.8.0");
 
 int run(const QString& program, const QStringList& arguments, int timeoutMs = 10000, QByteArray* output = nullptr)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs)) {
-        return -1;
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    // One that does not finish in time is stopped when `process` goes.
+    ChildProcess process;
+    if (!process.startProgram(program, arguments, timeoutMs) || !process.waitForFinished(timeoutMs)) {
         return -1;
     }
     if (output) {
-        *output = process.readAll();
+        *output = process.output();
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.exitResult();
 }
 
 bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
@@ -72,13 +70,12 @@ QString resolverDirectory(const QString& name)
 TunnelLab::TunnelLab()
 {
     static int counter = 0;
-    const QString id = QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    m_serverNamespace = QStringLiteral("lumenlab-s") + id;
-    m_clientNamespace = QStringLiteral("lumenlab-c") + id;
+    m_id = QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    m_serverNamespace = QStringLiteral("lumenlab-s") + m_id;
+    m_clientNamespace = QStringLiteral("lumenlab-c") + m_id;
     // Interface names are at most 15 characters.
-    m_serverVeth = (QStringLiteral("lhs") + id).left(15);
-    m_clientVeth = (QStringLiteral("lhc") + id).left(15);
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_serverVeth = (QStringLiteral("lhs") + m_id).left(15);
+    m_clientVeth = (QStringLiteral("lhc") + m_id).left(15);
 }
 
 TunnelLab::~TunnelLab()
@@ -122,23 +119,36 @@ int TunnelLab::runInClient(const QStringList& command, int timeoutMs, QByteArray
     return runIn(m_clientNamespace, command, timeoutMs, output);
 }
 
-std::unique_ptr<QProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
+std::unique_ptr<ChildProcess> TunnelLab::startInClient(const QString& program, const QStringList& arguments) const
 {
     return startIn(m_clientNamespace, program, arguments);
 }
 
-std::unique_ptr<QProcess> TunnelLab::startIn(const QString& name, const QString& program, const QStringList& arguments)
+std::unique_ptr<ChildProcess> TunnelLab::startIn(
+    const QString& name, const QString& program, const QStringList& arguments)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name, program } + arguments);
-    process->waitForStarted(10000);
+    auto process = std::make_unique<ChildProcess>();
+    startIn(*process, name, program, arguments);
     return process;
+}
+
+void TunnelLab::startInClient(ChildProcess& process, const QString& program, const QStringList& arguments) const
+{
+    startIn(process, m_clientNamespace, program, arguments);
+}
+
+void TunnelLab::startIn(
+    ChildProcess& process, const QString& name, const QString& program, const QStringList& arguments)
+{
+    // `ip netns exec` puts itself in the namespace and then becomes the program: the process is the
+    // program itself, with every descriptor it was given.
+    process.startProgram(
+        ip, QStringList { QStringLiteral("netns"), QStringLiteral("exec"), name, program } + arguments);
 }
 
 void TunnelLab::pauseServer()
 {
-    // `ip netns exec` runs openvpn in its own place, so the process is openvpn itself.
+    // The server's script becomes `ip netns exec`, which becomes openvpn: the process is openvpn itself.
     ::kill(static_cast<pid_t>(m_server.processId()), SIGSTOP);
 }
 
@@ -149,10 +159,9 @@ void TunnelLab::resumeServer()
 
 bool TunnelLab::addRoutedNamespace(QString* problem)
 {
-    const QString id = m_clientNamespace.mid(QStringLiteral("lumenlab-c").size());
-    m_routedNamespace = QStringLiteral("lumenlab-r") + id;
-    const QString routerVeth = (QStringLiteral("lhg") + id).left(15);
-    const QString routedVeth = (QStringLiteral("lhr") + id).left(15);
+    m_routedNamespace = QStringLiteral("lumenlab-r") + m_id;
+    const QString routerVeth = (QStringLiteral("lhg") + m_id).left(15);
+    const QString routedVeth = (QStringLiteral("lhr") + m_id).left(15);
     QByteArray output;
     if (run(ip, { QStringLiteral("netns"), QStringLiteral("add"), m_routedNamespace }, 10000, &output) != 0) {
         *problem = QStringLiteral("ip netns add: %1").arg(QString::fromLocal8Bit(output));
@@ -293,47 +302,14 @@ bool TunnelLab::setUp(QString* problem)
             return false;
         }
     }
-    return makeCertificates(problem) && startServer(problem);
-}
-
-bool TunnelLab::makeCertificates(QString* problem)
-{
-    const QDir dir(m_directory.path());
-    const auto file = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
-    if (!writeFile(file("server.ext"), "extendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyAgreement\n",
-            QFile::ReadOwner | QFile::WriteOwner)) {
-        *problem = QStringLiteral("cannot write the certificate extensions");
-        return false;
-    }
-    const QStringList key { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes") };
-    const QList<QStringList> commands {
-        QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + key
-            + QStringList { QStringLiteral("-keyout"), file("ca.key"), QStringLiteral("-out"), file("ca.crt"),
-                QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                QStringLiteral("/CN=Lumenharbor lab CA") },
-        QStringList { QStringLiteral("req") } + key
-            + QStringList { QStringLiteral("-keyout"), file("server.key"), QStringLiteral("-out"), file("server.csr"),
-                QStringLiteral("-subj"), QStringLiteral("/CN=lab-server") },
-        { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), file("server.csr"),
-            QStringLiteral("-CA"), file("ca.crt"), QStringLiteral("-CAkey"), file("ca.key"),
-            QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), file("server.crt"), QStringLiteral("-days"),
-            QStringLiteral("2"), QStringLiteral("-extfile"), file("server.ext") },
-    };
-    for (const QStringList& arguments : commands) {
-        QByteArray output;
-        if (run(openssl, arguments, 20000, &output) != 0) {
-            *problem = QStringLiteral("openssl %1: %2").arg(arguments.first(), QString::fromLocal8Bit(output));
-            return false;
-        }
-    }
-    return true;
+    return startServer(problem);
 }
 
 bool TunnelLab::startServer(QString* problem)
 {
     const QDir dir(m_directory.path());
-    // The server checks the password by its hash, so the password itself is in no file.
+    // The server checks the password by its hash, so the password itself is in no file. openvpn runs
+    // the check as nobody:nogroup.
     const QByteArray passwordHash = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QByteArray verify = "#!/bin/sh\n"
                               "[ \"$(sed -n 1p \"$1\")\" = '"
@@ -341,36 +317,24 @@ bool TunnelLab::startServer(QString* problem)
         + "' ] || exit 1\n"
           "[ \"$(sed -n 2p \"$1\" | tr -d '\\n' | sha256sum | cut -d' ' -f1)\" = '"
         + passwordHash + "' ]\n";
-    const QString serverTemporary = dir.filePath(QStringLiteral("server-tmp"));
-    const QString configuration
-        = QStringLiteral("dev tun\nproto udp\nlocal %1\nport 1194\nserver 10.199.8.0 255.255.255.0\ntopology subnet\n"
-                         "ca %2\ncert %3\nkey %4\ndh none\nverify-client-cert none\nusername-as-common-name\n"
-                         "script-security 2\nauth-user-pass-verify %5 via-file\ntmp-dir %6\n"
-                         "push \"dns server 0 address %7:53\"\npush \"dhcp-option DNS 10.199.8.99\"\n"
-                         "push \"dhcp-option DOMAIN %8\"\npush \"dhcp-option DOMAIN filtered.test\"\n"
-                         "keepalive 10 60\nverb 3\n")
-              .arg(serverAddress, dir.filePath(QStringLiteral("ca.crt")), dir.filePath(QStringLiteral("server.crt")),
-                  dir.filePath(QStringLiteral("server.key")), dir.filePath(QStringLiteral("verify.sh")),
-                  serverTemporary, pushedDNSServer, pushedDomain);
-    if (!dir.mkpath(serverTemporary)
-        || !writeFile(dir.filePath(QStringLiteral("verify.sh")), verify, QFile::ReadOwner | QFile::ExeOwner)
-        || !writeFile(dir.filePath(QStringLiteral("server.conf")), configuration.toUtf8(),
-            QFile::ReadOwner | QFile::WriteOwner)) {
-        *problem = QStringLiteral("cannot write the server's files");
+    const QString check = dir.filePath(QStringLiteral("verify.sh"));
+    const group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup || !writeFile(check, verify, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup)
+        || ::chown(QFile::encodeName(check).constData(), 0, nogroup->gr_gid) != 0) {
+        *problem = QStringLiteral("cannot write the server's check for the group nogroup");
         return false;
     }
-    m_server.start(ip,
-        { QStringLiteral("netns"), QStringLiteral("exec"), m_serverNamespace, openvpn, QStringLiteral("--config"),
-            dir.filePath(QStringLiteral("server.conf")) });
-    QByteArray output;
-    const QDeadlineTimer deadline(15000);
-    while (!output.contains("Initialization Sequence Completed")) {
-        if (deadline.hasExpired() || m_server.state() == QProcess::NotRunning) {
-            *problem = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(output));
-            return false;
-        }
-        m_server.waitForReadyRead(100);
-        output += m_server.readAll();
+    // The demo server's own definition, with what the tests look for pushed.
+    const QStringList pushes { QStringLiteral("push \"dns server 0 address %1:53\"").arg(pushedDNSServer),
+        QStringLiteral("push \"dhcp-option DNS 10.199.8.99\""),
+        QStringLiteral("push \"dhcp-option DOMAIN %1\"").arg(pushedDomain),
+        QStringLiteral("push \"dhcp-option DOMAIN filtered.test\"") };
+    m_server.startProgram(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tools/demo-openvpn-server.sh")),
+        QStringList { dir.path(), m_serverNamespace, serverAddress, serverTunnelNetwork, check } + pushes);
+    if (!m_server.waitForOutput("Initialization Sequence Completed", 30000)) {
+        *problem
+            = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(m_server.output()));
+        return false;
     }
     return true;
 }
@@ -388,11 +352,7 @@ void TunnelLab::tearDown()
 {
     if (m_server.state() != QProcess::NotRunning) {
         resumeServer();
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        m_server.stop(SIGTERM, 5000);
     }
     // Deleting a namespace also deletes the veth pair in it.
     if (m_routedNamespaceMade) {

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Two network namespaces joined by a veth pair, a real OpenVPN server with a throwaway CA in one and
-// room for lumenharbord in the other. Addresses exist only inside the namespaces; the destructor
-// stops every process it started and removes the namespaces, the veth pair and the client
-// namespace's resolver file under /etc/netns.
+// Two network namespaces joined by a veth pair, the demo OpenVPN server (tools/demo-openvpn-server.sh,
+// with a throwaway CA) in one and room for lumenharbord in the other. Addresses exist only inside the namespaces; the
+// destructor stops every process it started and removes the namespaces, the veth pair and the client namespace's
+// resolver file under /etc/netns.
 class TunnelLab {
 public:
     static const QString serverAddress; // the server's end of the veth pair
@@ -67,6 +68,8 @@ public:
     QString serverNamespace() const { return m_serverNamespace; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
     QString clientResolverFile() const;
+    // What tells this lab from others: the test process's id and a count.
+    QString id() const { return m_id; }
     // A directory only this lab uses (certificates, server files).
     QString directory() const { return m_directory.path(); }
 
@@ -78,15 +81,20 @@ public:
 
     // Starts `program arguments` inside the client namespace, output and errors on one channel; the
     // caller owns the process.
-    std::unique_ptr<QProcess> startInClient(const QString& program, const QStringList& arguments) const;
-    static std::unique_ptr<QProcess> startIn(const QString& name, const QString& program, const QStringList& arguments);
+    std::unique_ptr<ChildProcess> startInClient(const QString& program, const QStringList& arguments) const;
+    static std::unique_ptr<ChildProcess> startIn(
+        const QString& name, const QString& program, const QStringList& arguments);
+    // The same with a process the caller prepared (e.g. with a descriptor the program keeps).
+    void startInClient(ChildProcess& process, const QString& program, const QStringList& arguments) const;
+    static void startIn(
+        ChildProcess& process, const QString& name, const QString& program, const QStringList& arguments);
 
 private:
     static void removeLeftovers();
-    bool makeCertificates(QString* problem);
     bool startServer(QString* problem);
     void tearDown();
 
+    QString m_id;
     QTemporaryDir m_directory;
     QString m_serverNamespace;
     QString m_clientNamespace;
@@ -96,5 +104,5 @@ private:
     bool m_clientNamespaceMade = false;
     QString m_routedNamespace;
     bool m_routedNamespaceMade = false;
-    QProcess m_server;
+    ChildProcess m_server;
 };

@@ -8,7 +8,7 @@ import signal
 import sys
 import threading
 
-from . import api, certificates, server, store
+from . import api, certificates, envfile, server, store
 
 DEMO_EMAIL = "demo@lumenharbor.test"
 DEMO_PASSWORD = "lumenharbor-demo"
@@ -56,6 +56,12 @@ def parse_arguments(argv):
         help="JSON description of the demo OpenVPN server that tools/demo-vpn.sh runs (address, "
         "port, proto, ca); it is offered first in the server list",
     )
+    parser.add_argument(
+        "--env-file",
+        help="once listening, write the client's environment (LUMENHARBOR_ACCOUNT_API, "
+        "LUMENHARBOR_PLATFORM_API, LUMENHARBOR_WEBSITE, LUMENHARBOR_CA_CERTS) to this file, one "
+        "NAME=VALUE line each, mode 0600; it is removed when the stand-in stops",
+    )
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be between 0 and 65535")
@@ -90,6 +96,12 @@ def read_demo_server(path):
     if "-----BEGIN CERTIFICATE-----" not in str(demo.get("ca", "")):
         raise ValueError("the demo server description has no CA certificate")
     return demo
+
+
+def client_environment(urls, state_dir):
+    """What a client needs to use this stand-in, as environment variables."""
+    values = (urls.account, urls.platform, urls.website, os.path.join(state_dir, certificates.CA_CERT_FILE))
+    return list(zip(envfile.NAMES, values))
 
 
 def prepare_state_dir(path):
@@ -165,6 +177,14 @@ def run(argv):
         print("website: %s" % urls.website, flush=True)
     except OSError:
         log.write("cannot write the base URLs to standard output")
+    env_file = None
+    if args.env_file:
+        try:
+            envfile.write(args.env_file, client_environment(urls, state_dir))
+            env_file = args.env_file
+        except (OSError, ValueError) as failure:
+            log.write("cannot write %s: %s" % (args.env_file, failure))
+            stop.set()
     if args.test_control:
         log.write("test control enabled at %s%s" % (httpd.origin, server.CONTROL_PREFIX))
 
@@ -179,8 +199,14 @@ def run(argv):
     serving.join()
     httpd.server_close()
     db.close()
+    if env_file:
+        # It names a port that nobody listens on any more.
+        try:
+            os.unlink(env_file)
+        except OSError:
+            pass
     log.write("stopped")
-    return 0 if stop.is_set() else 1
+    return 0 if stop.is_set() and (env_file or not args.env_file) else 1
 
 
 def main():

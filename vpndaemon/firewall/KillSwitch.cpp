@@ -6,6 +6,26 @@
 
 const QString KillSwitch::defaultTable = QStringLiteral("lumenharbor_killswitch");
 
+QString KillSwitch::tableName(const QString& nameSuffix)
+{
+    if (nameSuffix.isEmpty()) {
+        return defaultTable;
+    }
+    QString name = defaultTable + QLatin1Char('_');
+    for (const QChar c : nameSuffix) {
+        if (c == QLatin1Char('_')) {
+            name += QLatin1String("__");
+        } else if (c == QLatin1Char('.')) {
+            name += QLatin1String("_d");
+        } else if (c == QLatin1Char('-')) {
+            name += QLatin1String("_h");
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
 namespace {
 
 // "add" then "delete" removes the table whether or not it exists, inside the same transaction.

@@ -43,6 +43,10 @@ struct KillSwitchRules {
 class KillSwitch {
 public:
     static const QString defaultTable;
+    // The table of the daemon instance with this name suffix: defaultTable for the installed one,
+    // defaultTable + "_" + the suffix for others. nftables names take letters, digits and '_', so
+    // '_', '.' and '-' become "__", "_d" and "_h" (one suffix, one table, never two on one name).
+    static QString tableName(const QString& nameSuffix);
 
     explicit KillSwitch(QString table = defaultTable);
     ~KillSwitch();

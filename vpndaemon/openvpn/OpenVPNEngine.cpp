@@ -85,6 +85,7 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     : VPNEngine(parent)
     , m_settings(std::move(settings))
     , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
+    , m_killSwitch(m_settings.killSwitchTable)
     , m_killSwitchRecord(m_settings.stateDirectory)
 {
     m_stopTimer.setSingleShot(true);

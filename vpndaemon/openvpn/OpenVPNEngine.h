@@ -34,6 +34,8 @@ public:
         QString resolverFile;
         // Holds the kill switch's record; made root-only (0700).
         QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
+        // The kill switch's nftables table, this daemon instance's own (KillSwitch::tableName).
+        QString killSwitchTable = KillSwitch::defaultTable;
     };
 
     static const QString tunnelInterface;

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "ipc/NameSuffix.h"
+#include "service/ReadinessSignal.h"
 
 #include <QCommandLineParser>
 
@@ -34,6 +35,10 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
         QStringLiteral("Serve members of this group besides root (default: %1).")
             .arg(QString::fromUtf8(BuildConfig::daemonGroup)),
         QStringLiteral("group"), QString::fromUtf8(BuildConfig::daemonGroup));
+    const QCommandLineOption userOption(QStringLiteral("client-user"),
+        QStringLiteral("Serve this user (a numeric uid) besides root, instead of the group unless --client-group is "
+                       "given as well."),
+        QStringLiteral("uid"));
     const QCommandLineOption openvpnOption(QStringLiteral("openvpn"),
         QStringLiteral("The openvpn program (default: /usr/sbin/openvpn)."), QStringLiteral("path"),
         QStringLiteral("/usr/sbin/openvpn"));
@@ -49,8 +54,15 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption logDirectoryOption(QStringLiteral("log-directory"),
         QStringLiteral("Write the log files into this directory only (default: /var/log/Lumenharbor)."),
         QStringLiteral("directory"));
-    parser.addOptions({ suffixOption, socketDirectoryOption, simulateOption, groupOption, openvpnOption,
-        runDirectoryOption, stateDirectoryOption, resolverFileOption, logDirectoryOption });
+    const QCommandLineOption readyOption(QStringLiteral("ready-fd"),
+        QStringLiteral("Once clients are served, write \"READY=1\" and a line feed to this open descriptor and "
+                       "close it (closed without a word when the start fails)."),
+        QStringLiteral("n"));
+    const QCommandLineOption removeKillSwitchOption(QStringLiteral("remove-kill-switch"),
+        QStringLiteral("Remove the kill switch's table of this daemon (as named by --name-suffix) and exit; for when "
+                       "the daemon is stopped for good."));
+    parser.addOptions({ suffixOption, socketDirectoryOption, simulateOption, groupOption, userOption, openvpnOption, runDirectoryOption,
+        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption, removeKillSwitchOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -75,12 +87,38 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.nameSuffix = parser.value(suffixOption);
     options.socketDirectory = parser.value(socketDirectoryOption);
     options.simulate = parser.isSet(simulateOption);
+    options.removeKillSwitch = parser.isSet(removeKillSwitchOption);
     options.clientGroup = parser.value(groupOption);
+    if (parser.isSet(userOption)) {
+        bool number = false;
+        const uint uid = parser.value(userOption).toUInt(&number);
+        // (uid_t)-1 means "no user" to the kernel's calls.
+        if (!number || uid == static_cast<uint>(-1)) {
+            printError(QStringLiteral("--client-user needs a numeric user id"));
+            exitCode = 2;
+            return std::nullopt;
+        }
+        options.clientUser = static_cast<uid_t>(uid);
+        // One user instead of everyone who shares a group with them.
+        if (!parser.isSet(groupOption)) {
+            options.clientGroup.clear();
+        }
+    }
     options.openvpnProgram = parser.value(openvpnOption);
     options.runDirectory = parser.value(runDirectoryOption);
     options.resolverFile = parser.value(resolverFileOption);
     options.stateDirectory = parser.value(stateDirectoryOption);
     options.logDirectory = parser.value(logDirectoryOption);
+    if (parser.isSet(readyOption)) {
+        bool number = false;
+        const int descriptor = parser.value(readyOption).toInt(&number);
+        if (!number || !ReadinessSignal::adopt(descriptor)) {
+            printError(QStringLiteral("--ready-fd needs an open descriptor above 2"));
+            exitCode = 2;
+            return std::nullopt;
+        }
+        options.readyDescriptor = descriptor;
+    }
     if (!NameSuffix::isValid(options.nameSuffix)) {
         printError(QStringLiteral("the name suffix may hold up to 64 letters, digits, '.', '_' and '-'"));
         exitCode = 2;

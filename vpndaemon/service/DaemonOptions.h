@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <sys/types.h>
 
 // The daemon's command line.
 class DaemonOptions {
@@ -17,8 +18,12 @@ public:
     QString socketDirectory = DaemonSocketPlace::defaultDirectory;
     // Run the simulated engine instead of OpenVPN.
     bool simulate = false;
-    // Members of this group are served besides root.
+    // Remove this instance's kill-switch table and exit instead of serving.
+    bool removeKillSwitch = false;
+    // Members of this group are served besides root (none when empty).
     QString clientGroup;
+    // This user is served besides root.
+    std::optional<uid_t> clientUser;
     // The OpenVPN engine's program, its root-only working directory and, when set, the resolver file
     // it rewrites instead of choosing the machine's mechanism (e.g. a network namespace's own).
     QString openvpnProgram = QStringLiteral("/usr/sbin/openvpn");
@@ -28,6 +33,8 @@ public:
     QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
     // When set, the only directory the daemon's log files go to, instead of the standard ones.
     QString logDirectory;
+    // A descriptor that learns when the daemon serves clients (see ReadinessSignal).
+    std::optional<int> readyDescriptor;
 
     // Parses `arguments` (program name first). Prints help, version or the problem and returns
     // the exit code in `exitCode` when the daemon should not start.
