@@ -222,6 +222,7 @@ private:
 // meanwhile.
 Result runCommandInEventLoop(const QStringList& arguments)
 {
+    qRegisterMetaType<QProcess::ExitStatus>();
     QProcess process;
     QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
@@ -441,6 +442,7 @@ TEST_F(CommandLineProcessTest, ConnectOutlivesADaemonRestartBeforeItsAttempt)
     const LogCapture capture;
     auto daemon = std::make_unique<HeldProcess>(world.daemon().process().processId());
     ASSERT_TRUE(daemon->isHeld());
+    qRegisterMetaType<QProcess::ExitStatus>();
     QProcess command;
     QSignalSpy finished(&command, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     command.start(TestPaths::program(QStringLiteral("lumenharbor")), { QStringLiteral("--connect"), servers.at(1) });
