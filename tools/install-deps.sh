@@ -24,7 +24,7 @@ if [ ! -f "$unpacked/lib/resolvconf/list-records" ]; then
         mkdir -p "$unpacked"
         dpkg-deb -x "$download"/resolvconf_*.deb "$unpacked"
     else
-        echo "resolvconf could not be downloaded; its ordering test will be skipped" >&2
+        echo "resolvconf could not be downloaded; its ordering test fails under tools/run-tests.sh" >&2
     fi
     rm -rf "$download"
 fi

@@ -8,8 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMENHARBOR_BUILD_DIR:-$root/build}
 asan=${LUMENHARBOR_ASAN_BUILD_DIR:-$root/build-asan}
 
-"$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF
+# Here a test fails rather than skips when a tool it needs (resolvconf, unpacked above) is missing.
+"$root/tools/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHARBOR_REQUIRE_TEST_TOOLS=ON
+"$root/tools/build.sh" "$asan" -DCMAKE_BUILD_TYPE=Debug -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF \
+    -DLUMENHARBOR_REQUIRE_TEST_TOOLS=ON
 
 status=0
 # Bounded fuzzing of every parser of outside input (about 12 s per target), in a clang build of

@@ -9,8 +9,6 @@
 #include "network/NetworkManager.h"
 #include "requests/AccountRequest.h"
 
-#include <QMetaObject>
-
 namespace {
 
 AccountModel signedInAccount(bool withUsername)
@@ -28,11 +26,7 @@ AccountModel signedInAccount(bool withUsername)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzz::setUpProcess();
-    if (size == 0 || size > 256 * 1024) {
-        return 0;
-    }
-    const auto reply = Fuzz::replyObject(Fuzz::bytes(data + 1, size - 1));
+    const auto reply = Fuzz::replyInput(data, size, 1);
     if (!reply) {
         return 0;
     }
@@ -42,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         AccountRequest request(&network, &settings, signedInAccount(data[0] & 1), nullptr);
         // The request's reply handler, as the network layer calls it.
-        Fuzz::require(
-            QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, *reply)));
+        Fuzz::deliverReply(request, *reply);
     }
     Fuzz::requireReadsBack(settings, &SettingsManager::fetchAccountModel);
     Fuzz::requireReadsBack(settings, &SettingsManager::fetchVPNStatisticsModel);

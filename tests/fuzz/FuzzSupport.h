@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -75,6 +77,24 @@ inline std::optional<QVariantMap> replyObject(const QByteArray& body)
         return std::nullopt;
     }
     return document.object().toVariantMap();
+}
+
+// The opening of every reply target: the process set up, then the input after its first
+// `choiceBytes` bytes (which the target reads itself) as a reply object; nullopt for an input too
+// short or too long, or one that is no JSON object.
+inline std::optional<QVariantMap> replyInput(const std::uint8_t* data, std::size_t size, std::size_t choiceBytes = 0)
+{
+    setUpProcess();
+    if (size < choiceBytes || size > 256 * 1024) {
+        return std::nullopt;
+    }
+    return replyObject(bytes(data + choiceBytes, size - choiceBytes));
+}
+
+// Hands `reply` to a request as the network layer does when the service answered.
+inline void deliverReply(QObject& request, const QVariantMap& reply)
+{
+    require(QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, reply)));
 }
 
 // One authentic frame of the local-socket protocols around any text, so that inputs reach the JSON

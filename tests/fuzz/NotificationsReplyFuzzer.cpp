@@ -7,15 +7,9 @@
 #include "network/NetworkManager.h"
 #include "requests/NotificationsRequest.h"
 
-#include <QMetaObject>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzz::setUpProcess();
-    if (size > 256 * 1024) {
-        return 0;
-    }
-    const auto reply = Fuzz::replyObject(Fuzz::bytes(data, size));
+    const auto reply = Fuzz::replyInput(data, size);
     if (!reply) {
         return 0;
     }
@@ -24,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SettingsManager settings;
     {
         NotificationsRequest request(&network, &settings, nullptr);
-        Fuzz::require(
-            QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, *reply)));
+        Fuzz::deliverReply(request, *reply);
     }
     Fuzz::requireUniqueKeys(
         settings.fetchNotificationListModel().value_or(std::vector<NotificationModel>()), &NotificationModel::getUid);

@@ -42,11 +42,7 @@ std::optional<AccountModel> accountFor(int kind, const QVariantMap& reply)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzz::setUpProcess();
-    if (size == 0 || size > 256 * 1024) {
-        return 0;
-    }
-    const auto reply = Fuzz::replyObject(Fuzz::bytes(data + 1, size - 1));
+    const auto reply = Fuzz::replyInput(data, size, 1);
     if (!reply) {
         return 0;
     }

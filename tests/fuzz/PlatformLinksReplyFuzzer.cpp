@@ -8,11 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzz::setUpProcess();
-    if (size > 256 * 1024) {
-        return 0;
-    }
-    const auto reply = Fuzz::replyObject(Fuzz::bytes(data, size));
+    const auto reply = Fuzz::replyInput(data, size);
     if (!reply) {
         return 0;
     }

@@ -8,15 +8,9 @@
 #include "network/NetworkManager.h"
 #include "requests/UpdateRequest.h"
 
-#include <QMetaObject>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Fuzz::setUpProcess();
-    if (size > 256 * 1024) {
-        return 0;
-    }
-    const auto reply = Fuzz::replyObject(Fuzz::bytes(data, size));
+    const auto reply = Fuzz::replyInput(data, size);
     if (!reply) {
         return 0;
     }
@@ -34,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QObject::connect(&request, &UpdateRequest::manualUpdateAvailable, count);
         QObject::connect(&request, &UpdateRequest::forceAutomaticUpgrade, count);
         QObject::connect(&request, &UpdateRequest::forceManualUpgrade, count);
-        Fuzz::require(
-            QMetaObject::invokeMethod(&request, "onRequestSucceed", Qt::DirectConnection, Q_ARG(QVariantMap, *reply)));
+        Fuzz::deliverReply(request, *reply);
     }
     Fuzz::require(upgradeSignals <= 1);
     Fuzz::requireReadsBack(settings, &SettingsManager::fetchProviderModel);

@@ -11,16 +11,14 @@ dir=$1
 seconds=${2:-150}
 shift $(($# < 2 ? $# : 2))
 
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_messages_stream fuzz_daemon_messages fuzz_instance_commands fuzz_settings_records fuzz_account_reply
-        fuzz_configurations_reply fuzz_notifications_reply fuzz_platform_links_reply fuzz_update_reply
-        fuzz_error_list fuzz_openvpn_description fuzz_openvpn_directive_filter fuzz_openvpn_management)
-fi
-
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLUMENHARBOR_FUZZ=ON -DLUMENHARBOR_SANITIZE=ON -DLUMENHARBOR_BUILD_BENCHMARKS=OFF
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    # Every target tests/fuzz/CMakeLists.txt adds, as the configuration just listed them.
+    mapfile -t targets < "$dir/fuzz/targets.txt"
+fi
 cmake --build "$dir" -j2 --target "${targets[@]}"
 
 mkdir -p "$dir/fuzz/artifacts"

@@ -5,6 +5,7 @@
 #include "ipc/NameSuffix.h"
 #include "ipc/PeerCredentials.h"
 
+#include "LogCapture.h"
 #include "SimulatedDaemon.h"
 #include "StandinProcess.h"
 #include "StandinSignIn.h"
@@ -15,9 +16,12 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -187,6 +191,49 @@ protected:
 
     std::unique_ptr<QProcess> m_client;
 };
+
+// Holds a process still (SIGSTOP) and lets it go on (SIGCONT) at the latest when it goes away.
+class HeldProcess {
+public:
+    explicit HeldProcess(qint64 pid)
+        : m_pid(static_cast<pid_t>(pid))
+    {
+        m_held = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+    }
+    ~HeldProcess() { release(); }
+    HeldProcess(const HeldProcess&) = delete;
+    HeldProcess& operator=(const HeldProcess&) = delete;
+
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (m_held) {
+            ::kill(m_pid, SIGCONT);
+            m_held = false;
+        }
+    }
+
+private:
+    pid_t m_pid;
+    bool m_held = false;
+};
+
+// One run of the command line that the event loop waits for, so that timers of the test fire
+// meanwhile.
+Result runCommandInEventLoop(const QStringList& arguments)
+{
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QProcess process;
+    QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
+    if (!finished.wait(90000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
 
 SignedInWorld* CommandLineProcessTest::s_world = nullptr;
 QString CommandLineProcessTest::s_error;
@@ -358,4 +405,62 @@ TEST_F(CommandLineProcessTest, ConnectStartsAClientInTheTray)
     const Result status = runCommand({ QStringLiteral("--status") });
     EXPECT_EQ(status.exitCode, 0) << show(status);
     ASSERT_TRUE(instancePid().has_value());
+}
+
+// A connection that takes longer than a few seconds is still waited for: the daemon is held still
+// while the command waits and let go six seconds later, and the command ends connected.
+TEST_F(CommandLineProcessTest, ConnectWaitsForASlowConnection)
+{
+    ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+    SignedInWorld& world = *s_world;
+    startClient(world.environment());
+    ASSERT_EQ(runCommand({ QStringLiteral("--disconnect") }).exitCode, 0);
+    const QString target = world.servers().at(1);
+
+    HeldProcess daemon(world.daemon().process().processId());
+    ASSERT_TRUE(daemon.isHeld());
+    QTimer::singleShot(6000, [&daemon] { daemon.release(); });
+    const Result connect = runCommandInEventLoop({ QStringLiteral("--connect"), target });
+    daemon.release();
+    EXPECT_EQ(connect.exitCode, 0) << show(connect);
+    EXPECT_EQ(connect.out, QStringLiteral("Connected to %1\n").arg(target));
+}
+
+// The daemon restarts while the command waits for the client to leave the current server, before
+// its own attempt has started: the error of the lost daemon is not the attempt's, and the command
+// connects once the daemon is back.
+TEST_F(CommandLineProcessTest, ConnectOutlivesADaemonRestartBeforeItsAttempt)
+{
+    ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+    SignedInWorld& world = *s_world;
+    startClient(world.environment());
+    const QStringList& servers = world.servers();
+    const Result first = runCommand({ QStringLiteral("--connect"), servers.at(0) });
+    ASSERT_EQ(first.exitCode, 0) << show(first);
+
+    // Held still, the daemon leaves the client disconnecting from the first server.
+    const LogCapture capture;
+    auto daemon = std::make_unique<HeldProcess>(world.daemon().process().processId());
+    ASSERT_TRUE(daemon->isHeld());
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QProcess command;
+    QSignalSpy finished(&command, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    command.start(TestPaths::program(QStringLiteral("lumenharbor")), { QStringLiteral("--connect"), servers.at(1) });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&capture] { return !capture.linesContaining(QStringLiteral("Send VPN_DISCONNECT")).isEmpty(); }, 30000))
+        << capture.text().toStdString();
+
+    // The daemon dies and starts again.
+    ::kill(static_cast<pid_t>(world.daemon().process().processId()), SIGKILL);
+    daemon.reset();
+    ASSERT_TRUE(world.daemon().process().waitForFinished(15000));
+    ASSERT_TRUE(world.daemon().start());
+
+    ASSERT_TRUE(finished.wait(90000));
+    const Result connect { command.exitCode(), QString::fromUtf8(command.readAllStandardOutput()),
+        QString::fromUtf8(command.readAllStandardError()) };
+    EXPECT_EQ(connect.exitCode, 0) << show(connect) << capture.text().toStdString();
+    EXPECT_EQ(connect.out, QStringLiteral("Connected to %1\n").arg(servers.at(1)));
+    EXPECT_FALSE(capture.linesContaining(QStringLiteral("closed the connection")).isEmpty())
+        << "the lost daemon's error reached the client before its attempt";
 }

@@ -252,6 +252,31 @@ TEST(DaemonProgramTest, LogsIntoTheGivenDirectoryOnly)
     EXPECT_TRUE(text.contains(daemon.nameSuffix().toUtf8())) << text.toStdString();
 }
 
+// Root's log never goes into a directory another user owns: the daemon serves, its lines go to
+// standard output only, and standard error says why once.
+TEST(DaemonProgramTest, LogDirectoryOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a directory to another user needs root";
+    }
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString theirs = root.filePath(QStringLiteral("theirs"));
+    const QByteArray encoded = QFile::encodeName(theirs);
+    ASSERT_EQ(::mkdir(encoded.constData(), 0755), 0);
+    ASSERT_EQ(::lchown(encoded.constData(), 65534, 65534), 0);
+
+    // The last --log-directory is the one the daemon takes.
+    SimulatedDaemon daemon({ QStringLiteral("--log-directory"), theirs });
+    ASSERT_TRUE(daemon.start()) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_TRUE(QDir(theirs).isEmpty())
+        << QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    const QByteArray errors = daemon.process().readAllStandardError();
+    EXPECT_EQ(errors.count("Log lines go to standard output only"), 1) << errors.toStdString();
+    EXPECT_TRUE(daemon.output().contains("[DAEMON] Stopped"));
+}
+
 TEST(DaemonProgramTest, ReplacesAStaleSocketButNeverALiveOne)
 {
     SimulatedDaemon first;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #ifdef LUMEN_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -16,6 +18,13 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+
+namespace {
+
+// What ctest takes for "skipped" (SKIP_RETURN_CODE of every test program).
+constexpr int skippedExitCode = 77;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,7 +44,13 @@ int main(int argc, char** argv)
     qputenv(NameSuffix::variable, nameSuffix);
     Crypto::initialize();
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // A program whose tests passed but some skipped says so to ctest, which lists it as skipped.
+    const int skipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
+    if (result == 0 && skipped > 0) {
+        std::fprintf(stderr, "%d test(s) skipped\n", skipped);
+        result = skippedExitCode;
+    }
     // Clients that a test killed left their single-instance guard's system objects behind, under
     // a name no later run uses again.
     RunGuard::removeLeftovers(RunGuard::clientKey(QString::fromLatin1(nameSuffix)));

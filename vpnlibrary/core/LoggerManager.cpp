@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 QString LoggerManager::fileName = QStringLiteral("lumenharbor");
@@ -161,7 +159,7 @@ void LoggerManager::logMessageToFile(const QString& tag, const QString& message)
 void LoggerManager::writeLine(const QByteArray& line)
 {
     // One line for both outputs, so that the file and stdout agree to the second.
-    const int descriptor = openLogFile(logFileName());
+    const int descriptor = openTodaysFile();
     if (descriptor >= 0) {
         const char* data = line.constData();
         std::size_t left = static_cast<std::size_t>(line.size());
@@ -182,86 +180,86 @@ void LoggerManager::writeLine(const QByteArray& line)
     std::fflush(stdout);
 }
 
-int LoggerManager::openLogFile(const QString& path)
+int LoggerManager::openTodaysFile()
 {
-    if (path.isEmpty()) {
-        return -1;
-    }
-    // O_NOFOLLOW: a link planted at the file's path is refused, never written through. O_NONBLOCK
-    // keeps a FIFO in its place from stalling the process; the file check below refuses it.
-    const int descriptor = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
-    if (descriptor < 0) {
-        return -1;
-    }
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-bool LoggerManager::isPrivateDirectory(const QString& directory)
-{
-    struct stat status { };
-    if (::stat(QFile::encodeName(directory).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    const bool trustedOwner = status.st_uid == ::geteuid() || status.st_uid == 0;
-    return trustedOwner && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    QMutexLocker locker(&m_mutex);
+    const QString name = todaysFileName(m_clock().toUTC());
+    return m_directory ? m_directory->openFile(name) : -1;
 }
 
 QString LoggerManager::logFileName()
 {
     QMutexLocker locker(&m_mutex);
-    const QDateTime now = m_clock().toUTC();
-    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
-    if (date == m_currentDate) {
-        return m_filePath;
-    }
-    m_currentDate = date;
-    const QString name = QStringLiteral("%1.%2.log").arg(fileName, date);
+    const QString name = todaysFileName(m_clock().toUTC());
+    return m_directory ? m_directory->path() + QLatin1Char('/') + name : QString();
+}
 
-    for (const QString& directory : m_directories) {
-        if (directory.isEmpty()) {
-            continue;
-        }
-        QDir dir(directory);
-        if (!dir.exists()) {
-            // Only this directory: a missing parent means the candidate is not meant to be used.
-            ::mkdir(QFile::encodeName(dir.absolutePath()).constData(), 0755);
-        }
-        m_filePath = dir.absoluteFilePath(name);
-        // A directory that others can write to would let them swap the file for something else.
-        if (!isPrivateDirectory(dir.absolutePath())) {
-            continue;
-        }
-        const int probe = openLogFile(m_filePath);
-        if (probe >= 0) {
-            ::close(probe);
-            deleteOldLogs(dir.absolutePath(), now);
-            break;
-        }
+QString LoggerManager::todaysFileName(const QDateTime& nowUtc)
+{
+    const QString date = nowUtc.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString name = QStringLiteral("%1.%2.log").arg(fileName, date);
+    if (!m_directoryChosen) {
+        chooseDirectory(name);
     }
-    return m_filePath;
+    if (date != m_currentDate) {
+        m_currentDate = date;
+        deleteOldLogs(nowUtc);
+    }
+    return name;
+}
+
+void LoggerManager::chooseDirectory(const QString& firstFileName)
+{
+    m_directoryChosen = true;
+    QStringList refusals;
+    for (const QString& candidate : m_directories) {
+        if (candidate.isEmpty()) {
+            continue;
+        }
+        QString problem;
+        std::optional<LogDirectory> directory = LogDirectory::open(candidate, &problem);
+        if (!directory) {
+            refusals << QStringLiteral("%1 (%2)").arg(candidate, problem);
+            continue;
+        }
+        // The first line's file must open too: a candidate where it cannot is passed over.
+        const int probe = directory->openFile(firstFileName);
+        if (probe < 0) {
+            refusals << QStringLiteral("%1 (%2 cannot be written)").arg(candidate, firstFileName);
+            continue;
+        }
+        ::close(probe);
+        m_directory = std::move(directory);
+        return;
+    }
+    const QByteArray notice = QStringLiteral("Log lines go to standard output only: no log directory qualifies: %1\n")
+                                  .arg(escapeControlCharacters(refusals.join(QStringLiteral("; "))))
+                                  .toUtf8();
+    std::fwrite(notice.constData(), 1, static_cast<std::size_t>(notice.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool LoggerManager::isLogFileName(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.baseName() == fileName && info.suffix() == QLatin1String("log");
 }
 
 bool LoggerManager::isLogFile(const QFileInfo& info)
 {
-    return info.isFile() && info.baseName() == fileName && info.suffix() == QLatin1String("log");
+    return info.isFile() && isLogFileName(info.fileName());
 }
 
-void LoggerManager::deleteOldLogs(const QString& directory, const QDateTime& nowUtc) const
+void LoggerManager::deleteOldLogs(const QDateTime& nowUtc) const
 {
-    const QFileInfoList entries = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& info : entries) {
-        // Whole UTC calendar days between the file's last change and today; a week or more goes.
-        // daysTo() compares the two dates as given, so both must be UTC.
-        if (isLogFile(info) && info.lastModified().toUTC().daysTo(nowUtc) > 6) {
-            QFile::remove(info.absoluteFilePath());
-        }
+    if (!m_directory) {
+        return;
     }
+    // Whole UTC calendar days between the file's last change and today; a week or more goes.
+    // daysTo() compares the two dates as given, so both must be UTC.
+    m_directory->removeFiles([&nowUtc](const QString& name, const QDateTime& modifiedUtc) {
+        return isLogFileName(name) && modifiedUtc.daysTo(nowUtc) > 6;
+    });
 }
 
 void LoggerManager::removeAllLogs()

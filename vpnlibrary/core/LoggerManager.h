@@ -6,16 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/LogDirectory.h"
+
 #include <functional>
+#include <optional>
 
 class QFileInfo;
 
 // The process-wide logger: one line per message, "HH:mm:ss [TAG] message" in UTC, appended to a
 // dated file (one per UTC day) in the first usable candidate directory and echoed to stdout.
 // Messages carry text from peers and from the service, so control characters in them are escaped:
-// a message can never forge a line of its own. The daemon logs as root, so a candidate directory is
-// used only if no other user can write to it, and the file is opened without following a link and
-// created readable by its owner and group only.
+// a message can never forge a line of its own. The daemon logs as root, so the directory is chosen
+// once, on the first line, among the candidates that no other user can change (LogDirectory), and
+// kept open: later lines never follow a link swapped in for it. When none qualifies the lines go to
+// stdout only, and stderr says so once.
 class LoggerManager : public QObject {
     Q_OBJECT
 
@@ -55,7 +59,7 @@ public:
     static void removeAllLogs();
     static void removeAllLogs(const QStringList& directories);
 
-    // Path of today's log file; probes the directories on the first call of each UTC day.
+    // Path of today's log file; empty when no candidate directory qualified.
     QString logFileName();
 
     // `text` with every control character (line breaks included) written as an escape such as
@@ -70,16 +74,20 @@ private:
     void logMessageToFile(const QString& tag, const QString& message);
     void writeLine(const QByteArray& line);
     QString formatLine(const QString& tag, const QString& message) const;
-    // An append-only descriptor for the log file at `path`, or -1.
-    static int openLogFile(const QString& path);
-    // Whether `directory` is a directory that no user but this one (or root) can write to.
-    static bool isPrivateDirectory(const QString& directory);
-    void deleteOldLogs(const QString& directory, const QDateTime& nowUtc) const;
+    // An append-only descriptor for today's file, or -1; chooses the directory on the first call
+    // and cleans it up on the first call of each UTC day.
+    int openTodaysFile();
+    // Today's file name; the caller holds the mutex.
+    QString todaysFileName(const QDateTime& nowUtc);
+    void chooseDirectory(const QString& firstFileName);
+    void deleteOldLogs(const QDateTime& nowUtc) const;
+    static bool isLogFileName(const QString& name);
     static bool isLogFile(const QFileInfo& info);
 
     const QStringList m_directories;
     const Clock m_clock;
     QMutex m_mutex;
-    QString m_filePath;
+    bool m_directoryChosen = false;
+    std::optional<LogDirectory> m_directory;
     QString m_currentDate;
 };

@@ -2,12 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,50 @@ QString readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Whatever the process writes to standard error while it lives, read back as text.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open()) {
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text() const
+    {
+        std::fflush(stderr);
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+uid_t nobodyUid()
+{
+    const passwd* entry = ::getpwnam("nobody");
+    return entry ? entry->pw_uid : 65534;
+}
+
+bool changeOwner(const QString& path, uid_t owner)
+{
+    return ::lchown(QFile::encodeName(path).constData(), owner, static_cast<gid_t>(-1)) == 0;
 }
 
 void touch(const QString& path, const QDateTime& modified)
@@ -152,13 +203,27 @@ TEST_F(LoggerManagerTest, FallsBackToFirstWritableDirectory)
     EXPECT_TRUE(readAll(logger.logFileName()).contains(QStringLiteral("[SYS]")));
 }
 
-TEST_F(LoggerManagerTest, KeepsLastCandidateWhenNoneIsWritable)
+TEST_F(LoggerManagerTest, WritesNothingAndSaysSoOnceWhenNoCandidateQualifies)
 {
     const QString blocked = dir(QStringLiteral("blocked"));
     QDir().mkpath(blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
-    LoggerManager logger({ dir(QStringLiteral("no/such")), blocked }, clock());
-    logger.logApplicationState(QStringLiteral("still on stdout"));
-    EXPECT_EQ(logger.logFileName(), blocked + QStringLiteral("/lumenharbor.2024-03-01.log"));
+    const QString shared = dir(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    QString errors;
+    {
+        const StandardErrorCapture capture;
+        LoggerManager logger({ dir(QStringLiteral("no/such")), blocked, shared }, clock());
+        logger.logApplicationState(QStringLiteral("still on stdout"));
+        logger.logApplicationState(QStringLiteral("and again"));
+        EXPECT_TRUE(logger.logFileName().isEmpty());
+        errors = capture.text();
+    }
+    EXPECT_EQ(errors.count(QStringLiteral("Log lines go to standard output only")), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(shared)) << errors.toStdString();
+    EXPECT_TRUE(QDir(shared).isEmpty());
+    EXPECT_EQ(QDir(blocked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList({ QStringLiteral("lumenharbor.2024-03-01.log") }));
 }
 
 TEST_F(LoggerManagerTest, ControlCharactersCannotForgeALine)
@@ -262,4 +327,157 @@ TEST(LoggerManagerDefaults, CandidateDirectoriesInOrder)
     ASSERT_EQ(directories.size(), 3);
     EXPECT_EQ(directories.at(0), QStringLiteral("/var/log/Lumenharbor"));
     EXPECT_EQ(directories.at(1), QCoreApplication::applicationDirPath());
+}
+
+// The candidate directory as the root daemon might be given it, and whether its log may go there.
+struct DirectoryCase {
+    const char* name;
+    // Prepares the directory under the test's own root and returns the candidate's path; an empty
+    // path when it needs root and the test runs as another user.
+    std::function<QString(const QString& root)> prepare;
+    bool used;
+};
+
+void PrintTo(const DirectoryCase& directoryCase, std::ostream* out)
+{
+    *out << directoryCase.name;
+}
+
+class LogDirectoryCaseTest : public LoggerManagerTest, public ::testing::WithParamInterface<DirectoryCase> { };
+
+TEST_P(LogDirectoryCaseTest, IsUsedOnlyWhenNoOtherUserCanChangeIt)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "handing a directory to another user needs root";
+    }
+    const QString candidate = GetParam().prepare(m_root.path());
+    ASSERT_FALSE(candidate.isEmpty());
+    QString file;
+    {
+        const StandardErrorCapture quiet;
+        LoggerManager logger({ candidate }, clock());
+        logger.logApplicationState(QStringLiteral("line"));
+        file = logger.logFileName();
+    }
+    const QString expected
+        = QDir::cleanPath(QDir(candidate).absolutePath()) + QStringLiteral("/lumenharbor.2024-03-01.log");
+    if (GetParam().used) {
+        EXPECT_EQ(file, expected);
+        EXPECT_TRUE(readAll(expected).contains(QStringLiteral("[APP] line")));
+    } else {
+        EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(expected));
+        // Nothing at all under the test's root but what the case made.
+        QDirIterator it(m_root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            EXPECT_FALSE(it.next().contains(QStringLiteral("lumenharbor."))) << it.filePath().toStdString();
+        }
+    }
+}
+
+namespace {
+
+QString makeDirectory(const QString& path, mode_t mode, std::optional<uid_t> owner = std::nullopt)
+{
+    if (!QDir().mkpath(path) || ::chmod(QFile::encodeName(path).constData(), mode) != 0
+        || (owner && !changeOwner(path, *owner))) {
+        return {};
+    }
+    return path;
+}
+
+QString makeLink(const QString& target, const QString& link, std::optional<uid_t> owner = std::nullopt)
+{
+    if (!QFile::link(target, link) || (owner && !changeOwner(link, *owner))) {
+        return {};
+    }
+    return link;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Directories, LogDirectoryCaseTest,
+    ::testing::Values(
+        DirectoryCase { "OwnPrivate", [](const QString& r) { return makeDirectory(r + "/logs", 0700); }, true },
+        DirectoryCase { "OwnReadableByAll", [](const QString& r) { return makeDirectory(r + "/logs", 0755); }, true },
+        DirectoryCase { "MissingIsMade", [](const QString& r) { return r + "/logs"; }, true },
+        DirectoryCase { "MissingParentIsNotMade", [](const QString& r) { return r + "/missing/logs"; }, false },
+        DirectoryCase { "OwnedByAnotherUser",
+            [](const QString& r) { return makeDirectory(r + "/logs", 0755, nobodyUid()); }, false },
+        DirectoryCase { "GroupWritable", [](const QString& r) { return makeDirectory(r + "/logs", 0770); }, false },
+        DirectoryCase { "WorldWritable", [](const QString& r) { return makeDirectory(r + "/logs", 0777); }, false },
+        DirectoryCase {
+            "StickyWorldWritable", [](const QString& r) { return makeDirectory(r + "/logs", 01777); }, false },
+        DirectoryCase { "LinkToOwnDirectory",
+            [](const QString& r) { return makeLink(makeDirectory(r + "/real", 0700), r + "/logs"); }, false },
+        DirectoryCase { "UnderOwnLink",
+            [](const QString& r) {
+                makeLink(makeDirectory(r + "/real", 0755), r + "/link");
+                return makeDirectory(r + "/link/logs", 0700).isEmpty() ? QString() : r + "/link/logs";
+            },
+            true },
+        DirectoryCase { "UnderLinkOfAnotherUser",
+            [](const QString& r) {
+                makeLink(makeDirectory(r + "/real", 0755), r + "/link", nobodyUid());
+                return makeDirectory(r + "/real/logs", 0700).isEmpty() ? QString() : r + "/link/logs";
+            },
+            false },
+        DirectoryCase { "InsideDirectoryOfAnotherUser",
+            [](const QString& r) {
+                const QString logs = makeDirectory(r + "/theirs/logs", 0700);
+                return changeOwner(r + "/theirs", nobodyUid()) ? logs : QString();
+            },
+            false },
+        DirectoryCase { "InsideGroupWritableDirectory",
+            [](const QString& r) {
+                const QString logs = makeDirectory(r + "/shared/logs", 0700);
+                return makeDirectory(r + "/shared", 0775).isEmpty() ? QString() : logs;
+            },
+            false },
+        DirectoryCase { "InsideStickyDirectory",
+            [](const QString& r) {
+                const QString logs = makeDirectory(r + "/sticky/logs", 0700);
+                return makeDirectory(r + "/sticky", 01777).isEmpty() ? QString() : logs;
+            },
+            true }),
+    [](const ::testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
+
+// The directory is held from the first line on: a link put in its place, or in place of the day's
+// file, never takes root's next lines somewhere else.
+TEST_F(LoggerManagerTest, LinkSwappedInAfterStartDoesNotRedirectTheLog)
+{
+    const QString logs = dir(QStringLiteral("logs"));
+    const QString moved = dir(QStringLiteral("moved"));
+    const QString elsewhere = dir(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString name = QStringLiteral("/lumenharbor.2024-03-01.log");
+
+    LoggerManager logger({ logs }, clock());
+    logger.logApplicationState(QStringLiteral("first"));
+    ASSERT_TRUE(QDir().rename(logs, moved));
+    ASSERT_TRUE(QFile::link(elsewhere, logs));
+    logger.logApplicationState(QStringLiteral("after the directory was swapped"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_TRUE(readAll(moved + name).contains(QStringLiteral("[APP] after the directory was swapped")));
+
+    // The day's file in the held directory swapped for a link to a file elsewhere.
+    const QString target = elsewhere + QStringLiteral("/target");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QFile::remove(moved + name));
+    ASSERT_TRUE(QFile::link(target, moved + name));
+    logger.logApplicationState(QStringLiteral("after the file was swapped"));
+    EXPECT_EQ(readAll(target), QStringLiteral("keep"));
+
+    // A new day's file goes into the held directory as well.
+    m_now = m_now.addDays(1);
+    logger.logApplicationState(QStringLiteral("next day"));
+    EXPECT_EQ(
+        QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({ QStringLiteral("target") }));
+    EXPECT_TRUE(
+        readAll(moved + QStringLiteral("/lumenharbor.2024-03-02.log")).contains(QStringLiteral("[APP] next day")));
 }

@@ -2,15 +2,14 @@
 // system reads: the management session against a scripted openvpn on a real local socket, the DNS
 // options openvpn accepted, the servers of a configuration, addresses from peers, the resolver file
 // and the kill-switch rules.
-#include "openvpn/AcceptedConfiguration.h"
-#include "system/DNSConfigurator.h"
-#include "system/DNSSettings.h"
-#include "system/IPAddress.h"
 #include "firewall/KillSwitch.h"
+#include "openvpn/AcceptedConfiguration.h"
 #include "openvpn/OpenVPNDirectiveFilter.h"
 #include "openvpn/OpenVPNEngine.h"
 #include "openvpn/OpenVPNManagement.h"
-#include "TestPaths.h"
+#include "system/DNSConfigurator.h"
+#include "system/DNSSettings.h"
+#include "system/IPAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,19 +427,25 @@ TEST(DNSConfiguratorTest, NoResolverMeansNothingChanges)
 
 // Debian's resolvconf puts the records of /run/resolvconf/interface in the order of the patterns in
 // /etc/resolvconf/interface-order. Its own list-records (installed, or unpacked by
-// tools/install-deps.sh without installing it) runs here on a directory of the test's own.
+// tools/install-deps.sh without installing it, where the build names) runs here on a directory of
+// the test's own.
 TEST(DNSConfiguratorTest, ResolvconfRanksTheTunnelsRecordBeforeTheLAN)
 {
     QString script = QStringLiteral("/lib/resolvconf/list-records");
     QString order = QStringLiteral("/etc/resolvconf/interface-order");
     if (!QFile::exists(script) || !QFile::exists(order)) {
-        const QString unpacked = TestPaths::sourceDir() + QStringLiteral("/.deps/resolvconf");
+        const QString unpacked = qEnvironmentVariable("LUMENHARBOR_RESOLVCONF_DIR");
         script = unpacked + QStringLiteral("/lib/resolvconf/list-records");
         order = unpacked + QStringLiteral("/etc/resolvconf/interface-order");
     }
     QFile original(script);
     if (!original.open(QIODevice::ReadOnly) || !QFile::exists(order)) {
-        GTEST_SKIP() << "resolvconf is neither installed nor unpacked (tools/install-deps.sh)";
+        const std::string missing = "resolvconf is neither installed nor unpacked at " + script.toStdString()
+            + " (tools/install-deps.sh unpacks it)";
+        if (qEnvironmentVariableIsSet("LUMENHARBOR_REQUIRE_RESOLVCONF")) {
+            FAIL() << missing;
+        }
+        GTEST_SKIP() << missing;
     }
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());

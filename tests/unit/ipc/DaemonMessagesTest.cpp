@@ -1,15 +1,14 @@
+// What each message of the daemon protocol means to the other end, and what the daemon logs of it.
+#include "DaemonProtocolFixture.h"
 #include "LogCapture.h"
 #include "ScriptedDaemon.h"
 #include "SignalWait.h"
 #include "TestPaths.h"
+#include "TextRecorder.h"
 
 #include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonEndpoint.h"
-#include "ipc/MessagesStream.h"
-#include "ipc/PeerPolicy.h"
-#include "ipc/RefusalLog.h"
-#include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -23,31 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString cannotConnect = QStringLiteral("Cannot connect to the local service");
-const QString closedConnection = QStringLiteral("The local service closed the connection");
-const QString refusedConnection = QStringLiteral("The local service refused the connection");
-
-// The state and error texts of a connection, in the order they were emitted.
-class TextRecorder {
-public:
-    explicit TextRecorder(DaemonConnection& connection)
-    {
-        QObject::connect(&connection, &DaemonConnection::applicationState, &connection,
-            [this](const QString& text) { m_texts << QStringLiteral("state: ") + text; });
-        QObject::connect(&connection, &DaemonConnection::applicationError, &connection,
-            [this](const QString& text) { m_texts << QStringLiteral("error: ") + text; });
-    }
-    const QStringList& texts() const { return m_texts; }
-    void clear() { m_texts.clear(); }
-    bool waitFor(int count) const
-    {
-        return QTest::qWaitFor([this, count] { return m_texts.size() >= count; }, 5000);
-    }
-
-private:
-    QStringList m_texts;
-};
 
 // Sets an environment variable for the lifetime of the object.
 class EnvironmentOverride {
@@ -63,46 +37,11 @@ private:
     const char* m_name;
 };
 
-OpenVPNConfigurationModel sampleConfiguration(const std::optional<QString>& password = QStringLiteral("s3cret-pass"))
-{
-    return *OpenVPNConfigurationModel::create(QStringLiteral("uid-1"), QStringLiteral("Harbor One"),
-        QStringLiteral("client\nremote 192.0.2.10 1194\n"), QStringLiteral("alice"), password);
-}
-
-class DaemonProtocolTest : public ::testing::Test {
-protected:
-    // Serves this test process's own user only, whoever runs the tests.
-    std::unique_ptr<DaemonEndpoint> startDaemon(std::optional<PeerPolicy> policy = std::nullopt)
-    {
-        return std::make_unique<DaemonEndpoint>(
-            TestPaths::daemonSocketPlace(suffix), policy.value_or(PeerPolicy({ ::geteuid() }, std::nullopt)), nullptr);
-    }
-    std::unique_ptr<DaemonConnection> startClient(uid_t daemonUid = ::geteuid())
-    {
-        auto connection = std::make_unique<DaemonConnection>(TestPaths::daemonSocketPlace(suffix), daemonUid, nullptr);
-        // The same policy as the daemon's default here, so that refusals are those of a served user.
-        connection->expectDaemonPolicy(PeerPolicy({ ::geteuid() }, std::nullopt), QStringLiteral("lumenharbor"));
-        return connection;
-    }
-    static bool waitConnected(const DaemonConnection& connection)
-    {
-        return QTest::qWaitFor([&connection] { return connection.isConnected(); }, 5000);
-    }
-    static QTimer* reconnectTimer(const DaemonConnection& connection)
-    {
-        return connection.findChild<QTimer*>(QStringLiteral("reconnectTimer"));
-    }
-    static ClientEndpoint* endpointOf(const DaemonConnection& connection)
-    {
-        return connection.findChild<ClientEndpoint*>();
-    }
-
-    const QString suffix = uniqueNameSuffix();
-};
+class DaemonMessagesTest : public DaemonProtocolFixture { };
 
 } // namespace
 
-TEST_F(DaemonProtocolTest, ConstructionLeavesTheSocketToTheEventLoop)
+TEST_F(DaemonMessagesTest, ConstructionLeavesTheSocketToTheEventLoop)
 {
     auto daemon = startDaemon();
     auto client = startClient();
@@ -111,7 +50,7 @@ TEST_F(DaemonProtocolTest, ConstructionLeavesTheSocketToTheEventLoop)
     EXPECT_TRUE(waitConnected(*client));
 }
 
-TEST_F(DaemonProtocolTest, ReadyWithOwnVersionConnectsOnce)
+TEST_F(DaemonMessagesTest, ReadyWithOwnVersionConnectsOnce)
 {
     auto daemon = startDaemon();
     QSignalSpy clientConnected(daemon.get(), &DaemonEndpoint::clientConnected);
@@ -129,7 +68,7 @@ TEST_F(DaemonProtocolTest, ReadyWithOwnVersionConnectsOnce)
     EXPECT_EQ(client->property("connected").toBool(), true);
 }
 
-TEST_F(DaemonProtocolTest, ConnectCarriesTheDescriptionButNoCredentialReachesTheLog)
+TEST_F(DaemonMessagesTest, ConnectCarriesTheDescriptionButNoCredentialReachesTheLog)
 {
     auto daemon = startDaemon();
     auto client = startClient();
@@ -151,7 +90,7 @@ TEST_F(DaemonProtocolTest, ConnectCarriesTheDescriptionButNoCredentialReachesThe
     EXPECT_FALSE(log.contains(QStringLiteral("alice")));
 }
 
-TEST_F(DaemonProtocolTest, KillSwitchCommandListsBothProcessesDaemonFirst)
+TEST_F(DaemonMessagesTest, KillSwitchCommandListsBothProcessesDaemonFirst)
 {
     const EnvironmentOverride account("LUMENHARBOR_ACCOUNT_API", "https://account.example.test/v1");
     const EnvironmentOverride platform("LUMENHARBOR_PLATFORM_API", "https://platform.example.test");
@@ -181,7 +120,7 @@ struct CommandCase {
     const char* expectedSignal; // nullptr: no signal at all
 };
 
-class DaemonCommandTest : public DaemonProtocolTest, public ::testing::WithParamInterface<CommandCase> { };
+class DaemonCommandTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<CommandCase> { };
 
 TEST_P(DaemonCommandTest, RaisesExactlyItsSignal)
 {
@@ -226,7 +165,7 @@ struct NotificationCase {
     QVariantList arguments;
 };
 
-class DaemonNotificationTest : public DaemonProtocolTest, public ::testing::WithParamInterface<NotificationCase> { };
+class DaemonNotificationTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<NotificationCase> { };
 
 TEST_P(DaemonNotificationTest, ReachesTheConnectionWithItsValues)
 {
@@ -270,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Notifications, DaemonNotificationTest,
             spyOn(&DaemonConnection::vpnInformation), { QStringLiteral("u1"), QStringLiteral("192.0.2.10") } }),
     [](const ::testing::TestParamInfo<NotificationCase>& info) { return std::string(info.param.name); });
 
-class OtherVersionTest : public DaemonProtocolTest, public ::testing::WithParamInterface<const char*> { };
+class OtherVersionTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(OtherVersionTest, GivesTwoStatesThenTheErrorAndPassesNothing)
 {
@@ -309,7 +248,7 @@ TEST_P(OtherVersionTest, GivesTwoStatesThenTheErrorAndPassesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Versions, OtherVersionTest, ::testing::Values("2.21.1", "2.21", "2.21.0 ", "v2.21.0", ""));
 
-TEST_F(DaemonProtocolTest, NotificationsBeforeReadyPassNothingAndTwoReadiesConnectOnce)
+TEST_F(DaemonMessagesTest, NotificationsBeforeReadyPassNothingAndTwoReadiesConnectOnce)
 {
     ScriptedDaemon daemon(suffix);
     auto client = startClient();
@@ -340,7 +279,7 @@ struct LooseNotificationCase {
     QVariantList arguments;
 };
 
-class LooseNotificationTest : public DaemonProtocolTest,
+class LooseNotificationTest : public DaemonProtocolFixture,
                               public ::testing::WithParamInterface<LooseNotificationCase> { };
 
 TEST_P(LooseNotificationTest, PassesDefaults)
@@ -370,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Values, LooseNotificationTest,
             { qulonglong(0), qulonglong(0) } }),
     [](const ::testing::TestParamInfo<LooseNotificationCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DaemonProtocolTest, UnknownNotificationIsReportedAndChangesNothing)
+TEST_F(DaemonMessagesTest, UnknownNotificationIsReportedAndChangesNothing)
 {
     ScriptedDaemon daemon(suffix);
     auto client = startClient();
@@ -387,7 +326,7 @@ TEST_F(DaemonProtocolTest, UnknownNotificationIsReportedAndChangesNothing)
     EXPECT_TRUE(client->isConnected());
 }
 
-TEST_F(DaemonProtocolTest, DaemonGoingAwayGivesTwoErrorsAndAnAttemptEveryFiveSeconds)
+TEST_F(DaemonMessagesTest, DaemonGoingAwayGivesTwoErrorsAndAnAttemptEveryFiveSeconds)
 {
     auto daemon = startDaemon();
     auto client = startClient();
@@ -424,98 +363,6 @@ TEST_F(DaemonProtocolTest, DaemonGoingAwayGivesTwoErrorsAndAnAttemptEveryFiveSec
     ASSERT_TRUE(waitConnected(*client));
 }
 
-TEST_F(DaemonProtocolTest, SecondClientIsForbiddenAndTheFirstIsUndisturbed)
-{
-    auto daemon = startDaemon();
-    QSignalSpy clientConnected(daemon.get(), &DaemonEndpoint::clientConnected);
-    QSignalSpy clientDisconnected(daemon.get(), &DaemonEndpoint::clientDisconnected);
-    auto first = startClient();
-    ASSERT_TRUE(waitConnected(*first));
-
-    auto second = startClient();
-    QSignalSpy forbidden(endpointOf(*second), &ClientEndpoint::forbiddenReceived);
-    TextRecorder recorder(*second);
-    ASSERT_TRUE(recorder.waitFor(3));
-    EXPECT_EQ(forbidden.count(), 1);
-    EXPECT_EQ(recorder.texts(),
-        QStringList({ QStringLiteral("error: ") + refusedConnection, QStringLiteral("error: ") + cannotConnect,
-            QStringLiteral("error: ") + closedConnection }));
-    EXPECT_FALSE(second->isConnected());
-
-    // The first client still talks both ways.
-    QSignalSpy logout(daemon.get(), &DaemonEndpoint::logoutReceived);
-    QSignalSpy message(first.get(), &DaemonConnection::vpnMessage);
-    first->sendLogout();
-    ASSERT_TRUE(logout.wait(5000));
-    daemon->sendVPNMessage(QStringLiteral("u1"), QStringLiteral("still here"));
-    ASSERT_TRUE(message.wait(5000));
-    EXPECT_TRUE(first->isConnected());
-    EXPECT_EQ(clientConnected.count(), 1);
-    EXPECT_EQ(clientDisconnected.count(), 0);
-
-    // Once the first has gone, the second one's next attempt is served.
-    first.reset();
-    ASSERT_TRUE(clientDisconnected.wait(5000));
-    QTimer* timer = reconnectTimer(*second);
-    timer->stop();
-    QMetaObject::invokeMethod(timer, "timeout");
-    ASSERT_TRUE(waitConnected(*second));
-    EXPECT_EQ(clientConnected.count(), 2);
-}
-
-TEST_F(DaemonProtocolTest, DaemonOfAnotherUserIsNotTalkedTo)
-{
-    auto daemon = startDaemon();
-    QSignalSpy clientDisconnected(daemon.get(), &DaemonEndpoint::clientDisconnected);
-    auto client = startClient(::geteuid() + 1);
-    QSignalSpy ready(endpointOf(*client), &ClientEndpoint::readyReceived);
-    QSignalSpy connectedChanged(client.get(), &DaemonConnection::connectedChanged);
-    TextRecorder recorder(*client);
-
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.texts(), QStringList({ QStringLiteral("error: ") + cannotConnect }));
-    // The daemon sees the connection end at once; the client never read its READY.
-    ASSERT_TRUE(clientDisconnected.wait(5000));
-    EXPECT_EQ(ready.count(), 0);
-    EXPECT_EQ(connectedChanged.count(), 0);
-    EXPECT_TRUE(reconnectTimer(*client)->isActive());
-
-    client->sendLogout();
-    EXPECT_EQ(recorder.texts().last(), QStringLiteral("error: ") + cannotConnect);
-}
-
-// What a refused user reads depends on whether the client's own user is one the daemon should serve:
-// only a user outside the group is told how to get in.
-struct RefusalCase {
-    const char* name;
-    PeerPolicy expected;
-    QString text;
-};
-
-class RefusalTextTest : public DaemonProtocolTest, public ::testing::WithParamInterface<RefusalCase> { };
-
-TEST_P(RefusalTextTest, ClientOutsideThePolicyIsForbidden)
-{
-    auto daemon = startDaemon(PeerPolicy({ ::geteuid() + 1 }, std::nullopt));
-    QSignalSpy clientConnected(daemon.get(), &DaemonEndpoint::clientConnected);
-    auto client = startClient();
-    client->expectDaemonPolicy(GetParam().expected, QStringLiteral("vpn-users"));
-    TextRecorder recorder(*client);
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.texts().first(), QStringLiteral("error: ") + GetParam().text);
-    EXPECT_EQ(clientConnected.count(), 0);
-    EXPECT_FALSE(daemon->hasClient());
-}
-
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTextTest,
-    ::testing::Values(
-        RefusalCase { "NotAMember", PeerPolicy({ ::geteuid() + 1 }, std::nullopt),
-            QStringLiteral("The local service serves only members of the group \"vpn-users\". Ask an administrator "
-                           "to add you to it, then log out and log in again.") },
-        // A member through its own group is refused for another reason (e.g. a second client).
-        RefusalCase { "MemberOfTheGroup", PeerPolicy({ ::geteuid() + 1 }, ::getegid()), refusedConnection }),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
-
 // Raw command messages as a client might send them, and the daemon signal they must raise.
 struct RawCommandCase {
     const char* name;
@@ -524,7 +371,7 @@ struct RawCommandCase {
     QVariantList arguments; // of the expected signal
 };
 
-class DaemonRawCommandTest : public DaemonProtocolTest, public ::testing::WithParamInterface<RawCommandCase> { };
+class DaemonRawCommandTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<RawCommandCase> { };
 
 TEST_P(DaemonRawCommandTest, IsHandledAsDescribed)
 {
@@ -601,7 +448,7 @@ struct LongPeerTextCase {
     QString logged;
 };
 
-class DaemonLogLineTest : public DaemonProtocolTest, public ::testing::WithParamInterface<LongPeerTextCase> { };
+class DaemonLogLineTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<LongPeerTextCase> { };
 
 // A client's text is cut in the log: one command cannot add hundreds of kilobytes to root's log.
 TEST_P(DaemonLogLineTest, CutsTheClientsTextAfterTwoHundredCharacters)
@@ -639,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonLogLineTest,
             "UnknownCommandName", { { "command", QString(300000, QLatin1Char('X')) } }, QStringLiteral("command X") }),
     [](const ::testing::TestParamInfo<LongPeerTextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
+TEST_F(DaemonMessagesTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLine)
 {
     auto daemon = startDaemon();
     ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
@@ -669,89 +516,4 @@ TEST_F(DaemonProtocolTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLin
     for (const QString& line : capture.lines()) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("00:00:00"))) << line.toStdString();
     }
-}
-
-namespace {
-
-// A raw peer: connects, reads until the daemon closes the connection and returns what it got.
-QByteArray bytesOfRefusedPeer(const QString& socketName)
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketName);
-    if (!socket.waitForConnected(5000)) {
-        return {};
-    }
-    QByteArray bytes;
-    const bool closed = QTest::qWaitFor(
-        [&] {
-            bytes += socket.readAll();
-            return socket.state() == QLocalSocket::UnconnectedState;
-        },
-        5000);
-    return closed ? bytes + socket.readAll() : QByteArray();
-}
-
-} // namespace
-
-TEST_F(DaemonProtocolTest, RefusedPeersGetOneFrameEncryptedOnceAndOneLogLine)
-{
-    auto daemon = startDaemon(PeerPolicy({ ::geteuid() + 1 }, std::nullopt));
-    const LogCapture capture;
-
-    const QByteArray first = bytesOfRefusedPeer(daemon->socketName());
-    QByteArray buffer = first;
-    QVariantMap message;
-    ASSERT_EQ(MessagesStream::deserialize(buffer, message), MessagesStream::MessageDecoded);
-    EXPECT_EQ(message, QVariantMap({ { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } }));
-    // Byte for byte the same frame (nonce included): it was encrypted once, not per peer.
-    for (int i = 0; i < 300; ++i) {
-        ASSERT_EQ(bytesOfRefusedPeer(daemon->socketName()), first) << i;
-    }
-
-    const QString refusal = QStringLiteral("Client refused: user %1 is not allowed").arg(::geteuid());
-    EXPECT_EQ(capture.linesContaining(refusal).size(), 1) << capture.text().toStdString();
-    EXPECT_TRUE(capture.linesContaining(QStringLiteral("FORBIDDEN")).isEmpty());
-
-    // The repeats are counted and reported once a minute.
-    auto* refusals = daemon->findChild<RefusalLog*>();
-    ASSERT_NE(refusals, nullptr);
-    EXPECT_TRUE(refusals->reportTimer().isActive());
-    EXPECT_EQ(refusals->reportTimer().interval(), 60 * 1000);
-    QMetaObject::invokeMethod(const_cast<QTimer*>(&refusals->reportTimer()), "timeout");
-    EXPECT_EQ(capture.linesContaining(refusal + QStringLiteral(" (300 more in the last minute)")).size(), 1);
-    EXPECT_EQ(capture.linesContaining(refusal).size(), 2);
-}
-
-TEST(RefusalLogTest, WritesEachLineOnceThenCountsItsRepeatsPerMinute)
-{
-    QStringList written;
-    RefusalLog refusals([&written](const QString& line) { written << line; }, nullptr);
-    EXPECT_FALSE(refusals.reportTimer().isActive());
-    refusals.refused(QStringLiteral("A"));
-    refusals.refused(QStringLiteral("B"));
-    EXPECT_EQ(written, QStringList({ QStringLiteral("A"), QStringLiteral("B") }));
-    EXPECT_FALSE(refusals.reportTimer().isActive()) << "nothing to report yet";
-
-    refusals.refused(QStringLiteral("A"));
-    refusals.refused(QStringLiteral("A"));
-    EXPECT_EQ(written.size(), 2);
-    EXPECT_TRUE(refusals.reportTimer().isActive());
-    refusals.reportRepeats();
-    EXPECT_EQ(written.mid(2), QStringList({ QStringLiteral("A (2 more in the last minute)") }));
-    EXPECT_FALSE(refusals.reportTimer().isActive());
-
-    // A quiet minute reports nothing; later repeats are counted afresh.
-    refusals.reportRepeats();
-    EXPECT_EQ(written.size(), 3);
-    refusals.refused(QStringLiteral("B"));
-    refusals.reportRepeats();
-    EXPECT_EQ(written.last(), QStringLiteral("B (1 more in the last minute)"));
-
-    // The set of remembered lines is bounded: beyond it, new lines are only counted together.
-    for (int i = 0; i < RefusalLog::MaxDistinctLines + 5; ++i) {
-        refusals.refused(QStringLiteral("user %1").arg(i));
-    }
-    EXPECT_EQ(written.size(), 4 + RefusalLog::MaxDistinctLines - 2);
-    refusals.reportRepeats();
-    EXPECT_EQ(written.last(), QStringLiteral("7 more connections refused in the last minute"));
 }
