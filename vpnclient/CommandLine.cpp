@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CommandOutput.h"
 #include "RunningClient.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "CommandOutput.h"
 #include "ipc/InstanceRequest.h"
 
 #include <QCommandLineOption>
