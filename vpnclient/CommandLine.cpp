@@ -1,19 +1,9 @@
 #include "CommandLine.h"
 
-#include "InstanceCommandHandler.h"
-#include "core/RunGuard.h"
-
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QThread>
+#include "CommandOutput.h"
+#include "RunningClient.h"
 
 namespace {
-
-void printLine(FILE* stream, const QString& text)
-{
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stream);
-}
 
 // Options that Qt's own application object takes (and removes) before the window starts; they are
 // accepted here so that the window can still be started with them.
@@ -71,16 +61,15 @@ bool CommandLine::isCommand() const
 
 int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FILE* out, FILE* err)
 {
-    const QString program = QStringLiteral("lumenharbor");
+    const CommandOutput output(out, err);
     if (!m_parsed) {
-        printLine(err, QStringLiteral("%1: %2").arg(program, m_parser.errorText()));
-        printLine(err, tr("Try \"%1 --help\" for the options.").arg(program));
-        return UsageError;
+        output.error(m_parser.errorText(), CommandOutput::helpHint());
+        return CommandOutput::UsageError;
     }
     if (m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)) {
         // Qt prints these itself and ends the process.
         m_parser.process(QCoreApplication::arguments());
-        return Success;
+        return CommandOutput::Success;
     }
 
     int commands = 0;
@@ -88,110 +77,31 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
         commands += m_parser.isSet(*option) ? 1 : 0;
     }
     if (commands > 1) {
-        printLine(err,
-            QStringLiteral("%1: %2").arg(
-                program, tr("Give only one of --status, --connect, --disconnect and --list.")));
-        return UsageError;
+        output.error(tr("Give only one of --status, --connect, --disconnect and --list."));
+        return CommandOutput::UsageError;
     }
     const QString server = m_parser.positionalArguments().join(QLatin1Char(' '));
     if (!server.isEmpty() && !m_parser.isSet(m_connect)) {
-        printLine(err, QStringLiteral("%1: %2").arg(program, tr("Unexpected argument: %1").arg(server)));
-        return UsageError;
+        output.error(tr("Unexpected argument: %1").arg(server));
+        return CommandOutput::UsageError;
     }
+
+    const RunningClient client(nameSuffix, clientProgram);
+    const InstanceRequest command = request();
+    return output.answer(command, client.ask(command), client.channelName());
+}
+
+InstanceRequest CommandLine::request() const
+{
     if (m_parser.isSet(m_connect)) {
-        return ask(nameSuffix, InstanceRequest(InstanceRequest::Command::Connect, server), clientProgram, out, err);
+        return InstanceRequest(
+            InstanceRequest::Command::Connect, m_parser.positionalArguments().join(QLatin1Char(' ')));
     }
     if (m_parser.isSet(m_disconnect)) {
-        return ask(nameSuffix, InstanceRequest(InstanceRequest::Command::Disconnect), QString(), out, err);
+        return InstanceRequest(InstanceRequest::Command::Disconnect);
     }
     if (m_parser.isSet(m_list)) {
-        return ask(nameSuffix, InstanceRequest(InstanceRequest::Command::List), QString(), out, err);
+        return InstanceRequest(InstanceRequest::Command::List);
     }
-    return ask(nameSuffix, InstanceRequest(InstanceRequest::Command::Status), QString(), out, err);
-}
-
-int CommandLine::ask(
-    const QString& nameSuffix, const InstanceRequest& request, const QString& clientProgram, FILE* out, FILE* err)
-{
-    const QString program = QStringLiteral("lumenharbor");
-    const int timeout = request.command() == InstanceRequest::Command::Connect
-        ? InstanceCommandHandler::connectTimeoutMs + questionTimeoutMs
-        : request.command() == InstanceRequest::Command::Disconnect
-        ? InstanceCommandHandler::disconnectTimeoutMs + questionTimeoutMs
-        : questionTimeoutMs;
-
-    ApplicationController::Exchange exchange = ApplicationController::request(nameSuffix, request, timeout);
-    if (exchange.result == ApplicationController::Exchange::Result::NoInstance && !clientProgram.isEmpty()
-        && !RunGuard(RunGuard::clientKey(nameSuffix)).isHeldByAnotherUser()) {
-        // Start the client in the tray, detached from this terminal, and ask it once it listens.
-        QProcess client;
-        client.setProgram(clientProgram);
-        client.setArguments({ QStringLiteral("--tray") });
-        client.setStandardInputFile(QProcess::nullDevice());
-        client.setStandardOutputFile(QProcess::nullDevice());
-        client.setStandardErrorFile(QProcess::nullDevice());
-        if (client.startDetached()) {
-            const QDeadlineTimer deadline(startTimeoutMs);
-            while (exchange.result == ApplicationController::Exchange::Result::NoInstance && !deadline.hasExpired()) {
-                QThread::msleep(250);
-                exchange = ApplicationController::request(nameSuffix, request, timeout);
-            }
-        }
-        if (exchange.result == ApplicationController::Exchange::Result::NoInstance) {
-            printLine(err, QStringLiteral("%1: %2").arg(program, tr("Lumenharbor could not be started")));
-            return Failure;
-        }
-    }
-    if (exchange.result != ApplicationController::Exchange::Result::Replied) {
-        printLine(err, QStringLiteral("%1: %2").arg(program, unreachableText(nameSuffix, exchange.result)));
-        return Failure;
-    }
-
-    const InstanceReply& reply = *exchange.reply;
-    switch (reply.outcome()) {
-    case InstanceReply::Outcome::UnknownServer:
-        printLine(err, QStringLiteral("%1: %2").arg(program, reply.text()));
-        printLine(err, tr("Try \"%1 --list\" for the servers.").arg(program));
-        return UsageError;
-    case InstanceReply::Outcome::Failed:
-        printLine(err, QStringLiteral("%1: %2").arg(program, reply.text()));
-        return Failure;
-    case InstanceReply::Outcome::Done:
-        break;
-    }
-    switch (request.command()) {
-    case InstanceRequest::Command::List:
-        if (reply.servers().empty()) {
-            printLine(err, QStringLiteral("%1: %2").arg(program, tr("No servers are known yet; sign in first")));
-            return Failure;
-        }
-        for (const InstanceReply::Server& server : reply.servers()) {
-            printLine(out, (server.selected ? QStringLiteral("* ") : QStringLiteral("  ")) + server.name);
-        }
-        return Success;
-    case InstanceRequest::Command::Status:
-        printLine(out, reply.text());
-        return reply.isConnected() ? Success : NotConnected;
-    default:
-        printLine(out, reply.text());
-        return Success;
-    }
-}
-
-QString CommandLine::unreachableText(const QString& nameSuffix, ApplicationController::Exchange::Result result) const
-{
-    switch (result) {
-    case ApplicationController::Exchange::Result::NoInstance:
-        return tr("Lumenharbor is not running");
-    case ApplicationController::Exchange::Result::Refused:
-        // The channel hears only its own user.
-        return RunGuard(RunGuard::clientKey(nameSuffix)).isHeldByAnotherUser()
-            ? tr("Lumenharbor is running for another user")
-            : tr("Lumenharbor refused the command");
-    case ApplicationController::Exchange::Result::TimedOut:
-        return tr("Lumenharbor did not answer in time");
-    case ApplicationController::Exchange::Result::Replied:
-        break;
-    }
-    return QString();
+    return InstanceRequest(InstanceRequest::Command::Status);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ipc/ApplicationController.h"
+#include "ipc/InstanceRequest.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -16,22 +16,12 @@
 //   --connect [NAME]  connects the selected server or the one named (any letter case), starting the
 //                 client in the tray when none runs
 //   --disconnect, --list (the selected server marked with "*")
-// Usage errors (an unknown option, an unknown server) exit with 2.
+// Usage errors (an unknown option, an unknown server) exit with 2. Reaching the client is
+// RunningClient's, printing and exit codes are CommandOutput's.
 class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    enum ExitCode {
-        Success = 0,
-        Failure = 1,
-        UsageError = 2,
-        NotConnected = 3,
-    };
-
-    // How long the client may take to answer a question, and to come up when --connect starts it.
-    static constexpr int questionTimeoutMs = 5000;
-    static constexpr int startTimeoutMs = 30000;
-
     // Parses `arguments` (the program name first).
     explicit CommandLine(const QStringList& arguments);
 
@@ -42,9 +32,8 @@ public:
     int run(const QString& nameSuffix, const QString& clientProgram, FILE* out = stdout, FILE* err = stderr);
 
 private:
-    int ask(
-        const QString& nameSuffix, const InstanceRequest& request, const QString& clientProgram, FILE* out, FILE* err);
-    QString unreachableText(const QString& nameSuffix, ApplicationController::Exchange::Result result) const;
+    // The command given, once the arguments are known to be one.
+    InstanceRequest request() const;
 
     QCommandLineParser m_parser;
     QCommandLineOption m_status;

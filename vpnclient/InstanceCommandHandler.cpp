@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
-
 namespace {
 
 bool isActive(ClientImpl::Status status)
@@ -119,73 +117,14 @@ void InstanceCommandHandler::connectTo(const QString& server, InstanceResponder*
         return;
     }
 
-    // Follows the controller until the connection to `name` is up or has failed. Everything below
-    // lives on the responder, so it ends when the reply is sent or the sender has gone.
-    const QPointer<InstanceResponder> guard(responder);
-    auto started = std::make_shared<bool>(false);
-    auto progressed = std::make_shared<bool>(false);
-    auto fail = [this, guard](const QString& text) {
-        if (guard) {
-            guard->reply(InstanceReply(
-                InstanceReply::Outcome::Failed, text, m_client->getStatus() == ClientImpl::Status::Connected));
-        }
-    };
-    // The chain passes through Idle between its steps (the account check, the connect request, the
-    // daemon): only an Idle that lasts ends the attempt.
-    auto* settled = new QTimer(responder);
-    settled->setSingleShot(true);
-    settled->setInterval(settleTimeMs);
-    connect(settled, &QTimer::timeout, responder,
-        [fail, name] { fail(VPNModule::statusText(ClientImpl::Status::Idle, name)); });
-    auto step = [this, guard, name, started, progressed, settled](ClientImpl::Status status) {
-        if (!guard) {
-            return;
-        }
-        if (!*started) {
-            const bool onTarget = (status == ClientImpl::Status::Connecting || status == ClientImpl::Status::Connected)
-                && m_client->getConfigurationName() == name;
-            if (status == ClientImpl::Status::Idle) {
-                // Settled and free: connect now. A client that has just started waits here for
-                // the daemon's greeting, its first status.
-                *started = true;
-                m_client->connectToVPN();
-                return;
-            }
-            if (!onTarget) {
-                if (status == ClientImpl::Status::Connecting || status == ClientImpl::Status::Connected) {
-                    // Another server is on: leave it first, as the Home screen's button would.
-                    m_client->disconnectFromVPN();
-                }
-                return;
-            }
-            // Already on its way there (the automatic reconnection of a client that has just
-            // started): follow it.
-            *started = true;
-        }
-        if (status == ClientImpl::Status::Connected) {
-            guard->reply(this->status());
-        } else if (isActive(status)) {
-            *progressed = true;
-            settled->stop();
-        } else if (*progressed) {
-            settled->start();
-        }
-    };
-    connect(m_client, &ClientImpl::statusChanged, responder, step);
-    connect(m_client, &ClientImpl::errorOccurred, responder, [started, fail](const QString& error) {
-        if (*started) {
-            fail(error);
-        }
+    // The attempt lives on the responder, so it ends when the reply is sent or the sender has gone.
+    auto* attempt = new ConnectAttempt(m_client, name, responder);
+    connect(attempt, &ConnectAttempt::succeeded, responder, [this, responder] { responder->reply(status()); });
+    connect(attempt, &ConnectAttempt::failed, responder, [this, responder](const QString& reason) {
+        responder->reply(InstanceReply(
+            InstanceReply::Outcome::Failed, reason, m_client->getStatus() == ClientImpl::Status::Connected));
     });
-    connect(m_client, &ClientImpl::showCustomError, responder,
-        [started, fail](const QString& title, const QString& message) {
-            if (*started) {
-                fail(message.isEmpty() ? title : message);
-            }
-        });
-    QTimer::singleShot(connectTimeoutMs, responder,
-        [fail, name] { fail(tr("The connection to %1 did not come up in time").arg(name)); });
-    step(m_client->getStatus());
+    attempt->start();
 }
 
 void InstanceCommandHandler::disconnectFrom(InstanceResponder* responder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientImpl.h"
+#include "ConnectAttempt.h"
 #include "ipc/InstanceReply.h"
 #include "ipc/InstanceRequest.h"
 #include "ipc/InstanceResponder.h"
@@ -21,11 +22,8 @@ class InstanceCommandHandler : public QObject {
 
 public:
     // Bounds on how long a connect or disconnect may take before the reply says it did not happen.
-    static constexpr int connectTimeoutMs = 60000;
+    static constexpr int connectTimeoutMs = ConnectAttempt::timeoutMs;
     static constexpr int disconnectTimeoutMs = 30000;
-    // How long a connection that went back to Idle may take to move on before the attempt counts
-    // as over.
-    static constexpr int settleTimeMs = 3000;
 
     InstanceCommandHandler(
         ClientImpl* client, SettingsManager* settings, ConfigurationsModule* configurations, QObject* parent);

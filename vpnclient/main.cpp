@@ -1,20 +1,18 @@
+#include "AnotherUserNotice.h"
 #include "Application.h"
-
-#include "BuildConfig.h"
+#include "ApplicationIdentity.h"
 #include "CommandLine.h"
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
 #include "core/RunGuard.h"
 #include "ipc/ApplicationController.h"
 #include "ipc/NameSuffix.h"
-#include "models/ProviderModel.h"
 
 #include <QGuiApplication>
 #include <QSslSocket>
 #include <QSystemTrayIcon>
 #include <QTranslator>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -46,9 +44,7 @@ int probeSystemTray(int argc, char** argv)
 int runCommand(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
-    QCoreApplication::setApplicationVersion(ProviderModel::version);
-    QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
+    ApplicationIdentity::apply();
     QTranslator translator;
     if (Application::loadCatalogue(translator, QLocale::system(), QStringLiteral("vpnclient"))) {
         QCoreApplication::installTranslator(&translator);
@@ -89,12 +85,7 @@ int main(int argc, char** argv)
     if (!holdsGuard && guard.isHeldByAnotherUser()) {
         // One client per machine (the daemon serves one), and another user's window is not ours
         // to show: say why nothing opens instead of leaving without a word.
-        QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
-        QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
-        const QString text = QStringLiteral("Lumenharbor is already running for another user");
-        std::fprintf(stderr, "lumenharbor: %s\n", qPrintable(text));
-        LoggerManager::instance()->logDebug(QStringLiteral("CLIENT"), text);
-        return 1;
+        return AnotherUserNotice::tell(argc, argv);
     }
     if (!holdsGuard) {
         // Another instance runs: bring its window to the front instead. If it cannot be reached,
@@ -105,8 +96,7 @@ int main(int argc, char** argv)
     }
 
     // Named before the first log line so that the per-user log directory is the product's own.
-    QCoreApplication::setApplicationName(QStringLiteral("Lumenharbor"));
-    QCoreApplication::setOrganizationDomain(QString::fromLatin1(BuildConfig::organizationDomain));
+    ApplicationIdentity::apply();
 
     LoggerManager* logger = LoggerManager::instance();
     logger->logDebug(

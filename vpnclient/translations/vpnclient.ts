@@ -17,6 +17,13 @@
     </message>
 </context>
 <context>
+    <name>AnotherUserNotice</name>
+    <message>
+        <source>Lumenharbor is already running for another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ClientImpl</name>
     <message>
         <source>There is no active VPN configuration</source>
@@ -58,10 +65,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Try &quot;%1 --help&quot; for the options.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Give only one of --status, --connect, --disconnect and --list.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -69,8 +72,11 @@
         <source>Unexpected argument: %1</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>CommandOutput</name>
     <message>
-        <source>Lumenharbor could not be started</source>
+        <source>Try &quot;%1 --help&quot; for the options.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -86,7 +92,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Lumenharbor could not be started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Lumenharbor is running for another user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another user&apos;s program listens at %1, where Lumenharbor expects its own; nothing was sent to it</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -95,6 +109,13 @@
     </message>
     <message>
         <source>Lumenharbor did not answer in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectAttempt</name>
+    <message>
+        <source>The connection to %1 did not come up in time</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -136,10 +157,6 @@
     </message>
     <message>
         <source>There is no server to connect to</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The connection to %1 did not come up in time</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -462,10 +479,6 @@
     </message>
     <message>
         <source>Sign up with Google</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -17,6 +17,13 @@
     </message>
 </context>
 <context>
+    <name>AnotherUserNotice</name>
+    <message>
+        <source>Lumenharbor is already running for another user</source>
+        <translation>Lumenharbor уже запущен другим пользователем</translation>
+    </message>
+</context>
+<context>
     <name>ClientImpl</name>
     <message>
         <source>There is no active VPN configuration</source>
@@ -58,10 +65,6 @@
         <translation>Сервер для подключения (с --connect).</translation>
     </message>
     <message>
-        <source>Try &quot;%1 --help&quot; for the options.</source>
-        <translation>Параметры: «%1 --help».</translation>
-    </message>
-    <message>
         <source>Give only one of --status, --connect, --disconnect and --list.</source>
         <translation>Укажите только один из параметров --status, --connect, --disconnect и --list.</translation>
     </message>
@@ -69,9 +72,12 @@
         <source>Unexpected argument: %1</source>
         <translation>Лишний аргумент: %1</translation>
     </message>
+</context>
+<context>
+    <name>CommandOutput</name>
     <message>
-        <source>Lumenharbor could not be started</source>
-        <translation>Не удалось запустить Lumenharbor</translation>
+        <source>Try &quot;%1 --help&quot; for the options.</source>
+        <translation>Параметры: «%1 --help».</translation>
     </message>
     <message>
         <source>Try &quot;%1 --list&quot; for the servers.</source>
@@ -86,8 +92,16 @@
         <translation>Lumenharbor не запущен</translation>
     </message>
     <message>
+        <source>Lumenharbor could not be started</source>
+        <translation>Не удалось запустить Lumenharbor</translation>
+    </message>
+    <message>
         <source>Lumenharbor is running for another user</source>
         <translation>Lumenharbor запущен другим пользователем</translation>
+    </message>
+    <message>
+        <source>Another user&apos;s program listens at %1, where Lumenharbor expects its own; nothing was sent to it</source>
+        <translation>Программа другого пользователя слушает %1, где Lumenharbor ожидает свою; ей ничего не отправлено</translation>
     </message>
     <message>
         <source>Lumenharbor refused the command</source>
@@ -96,6 +110,13 @@
     <message>
         <source>Lumenharbor did not answer in time</source>
         <translation>Lumenharbor не ответил вовремя</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectAttempt</name>
+    <message>
+        <source>The connection to %1 did not come up in time</source>
+        <translation>Подключение к %1 не установлено вовремя</translation>
     </message>
 </context>
 <context>
@@ -137,10 +158,6 @@
     <message>
         <source>There is no server to connect to</source>
         <translation>Нет сервера для подключения</translation>
-    </message>
-    <message>
-        <source>The connection to %1 did not come up in time</source>
-        <translation>Подключение к %1 не установлено вовремя</translation>
     </message>
     <message>
         <source>The connection did not end in time</source>
@@ -463,10 +480,6 @@
     <message>
         <source>Sign up with Google</source>
         <translation>Регистрация через Google</translation>
-    </message>
-    <message>
-        <source>Loading</source>
-        <translation>Загрузка</translation>
     </message>
     <message>
         <source>Protect your privacy with a VPN tunnel</source>

@@ -16,7 +16,9 @@ class QLocalSocket;
 
 // The instance command channel: the running client listens on a local socket, and short-lived
 // processes of the client (a second launch, the tray probe, the command line) send it one command
-// each. Only processes of the client's own user are heard.
+// each. Both ends deal with their own user only: the listener hears nobody else, and a sender
+// neither sends to nor believes a listener of another user, who may have taken the name first
+// where every user can create names (/tmp).
 class ApplicationController : public QObject {
     Q_OBJECT
 
@@ -26,10 +28,12 @@ public:
     static const QString commandSystemTrayIconAvailable;
     static const QString commandSystemTrayIconUnavailable;
 
-    // "/tmp/com.lumenharbor.lumenharbor" followed by the suffix.
+    // "com.lumenharbor.lumenharbor" followed by the suffix, in $XDG_RUNTIME_DIR when that is a
+    // directory of this user that nobody else may enter, where no other user can take the name;
+    // otherwise in /tmp.
     static QString socketName(const QString& nameSuffix);
 
-    // Starts listening at once.
+    // Starts listening at once; says in the log when it cannot, and who holds the name.
     ApplicationController(const QString& nameSuffix, QObject* parent);
 
     bool isListening() const;
@@ -50,6 +54,8 @@ public:
             // The connection closed without a reply: the client refused this user.
             Refused,
             TimedOut,
+            // Another user listens at the name; nothing was sent and nothing is believed.
+            AnotherUser,
         };
         Result result;
         std::optional<InstanceReply> reply;
@@ -69,6 +75,18 @@ private slots:
     void acceptNewConnection();
 
 private:
+    // How one connection to the listener ended.
+    struct Conversation {
+        enum class End { Received, Closed, NoListener, AnotherUser, Failed, TimedOut };
+        End end;
+        QVariantMap reply;
+    };
+    // Connects to `path`, checks that the listener is this user, sends `message` and waits at most
+    // `timeoutMs` for the first message back or the close.
+    static Conversation converse(const QString& path, const QVariantMap& message, int timeoutMs);
+    static std::optional<QString> privateRuntimeDirectory();
+    static void logListenFailure(const QString& name, const QString& error);
+
     // Handles the message that arrived on `stream`; false when a reply is still to come and the
     // connection stays open until then.
     bool processCommand(const QVariantMap& message, MessagesStream* stream, QLocalSocket* socket);

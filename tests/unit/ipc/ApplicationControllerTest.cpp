@@ -4,19 +4,27 @@
 #include "ipc/InstanceResponder.h"
 #include "ipc/MessagesStream.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -239,4 +247,136 @@ TEST(ApplicationControllerTest, RequestOutcomesWithoutAReply)
         // The sender has left: whoever would answer later finds the responder gone.
         ASSERT_TRUE(QTest::qWaitFor([&held] { return held.isNull(); }, 5000));
     }
+}
+
+namespace {
+
+// Sets XDG_RUNTIME_DIR for the lifetime of the object and restores what was there.
+class RuntimeDirectoryVariable {
+public:
+    explicit RuntimeDirectoryVariable(const std::optional<QByteArray>& value)
+        : m_saved(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional<QByteArray>(qgetenv("XDG_RUNTIME_DIR"))
+                                                               : std::nullopt)
+    {
+        set(value);
+    }
+    ~RuntimeDirectoryVariable() { set(m_saved); }
+
+private:
+    static void set(const std::optional<QByteArray>& value)
+    {
+        if (value) {
+            qputenv("XDG_RUNTIME_DIR", *value);
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    const std::optional<QByteArray> m_saved;
+};
+
+} // namespace
+
+struct ChannelPlaceCase {
+    const char* name;
+    // Makes the candidate inside `scratch` and returns the variable's value (nothing: unset).
+    std::function<std::optional<QString>(const QString& scratch)> prepare;
+    bool inRuntimeDirectory;
+};
+
+class ChannelPlaceTest : public ::testing::TestWithParam<ChannelPlaceCase> { };
+
+TEST_P(ChannelPlaceTest, PrivateRuntimeDirectoryOrTmp)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::optional<QString> value = GetParam().prepare(scratch.path());
+    const RuntimeDirectoryVariable variable(
+        value ? std::optional<QByteArray>(QFile::encodeName(*value)) : std::nullopt);
+    const QString suffix = uniqueNameSuffix();
+    const QString expected = GetParam().inRuntimeDirectory
+        ? *value + QStringLiteral("/com.lumenharbor.lumenharbor") + suffix
+        : QStringLiteral("/tmp/com.lumenharbor.lumenharbor") + suffix;
+    EXPECT_EQ(ApplicationController::socketName(suffix), expected);
+}
+
+namespace {
+
+std::optional<QString> directoryWithMode(const QString& scratch, mode_t mode)
+{
+    const QString path = scratch + QStringLiteral("/runtime");
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0
+        || ::chmod(QFile::encodeName(path).constData(), mode) != 0) {
+        return QString();
+    }
+    return path;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Candidates, ChannelPlaceTest,
+    ::testing::Values(ChannelPlaceCase { "Private", [](const QString& s) { return directoryWithMode(s, 0700); }, true },
+        ChannelPlaceCase { "Unset", [](const QString&) { return std::optional<QString>(); }, false },
+        ChannelPlaceCase { "Empty", [](const QString&) { return std::optional<QString>(QString()); }, false },
+        ChannelPlaceCase { "OthersMayEnter", [](const QString& s) { return directoryWithMode(s, 0711); }, false },
+        ChannelPlaceCase { "GroupMayWrite", [](const QString& s) { return directoryWithMode(s, 0770); }, false },
+        ChannelPlaceCase { "EveryoneMayWrite", [](const QString& s) { return directoryWithMode(s, 01777); }, false },
+        ChannelPlaceCase { "Relative",
+            [](const QString& s) {
+                directoryWithMode(s, 0700);
+                return std::optional<QString>(QDir::current().relativeFilePath(s + QStringLiteral("/runtime")));
+            },
+            false },
+        ChannelPlaceCase { "LinkToPrivate",
+            [](const QString& s) {
+                directoryWithMode(s, 0700);
+                const QString link = s + QStringLiteral("/link");
+                QFile::link(s + QStringLiteral("/runtime"), link);
+                return std::optional<QString>(link);
+            },
+            false },
+        ChannelPlaceCase { "NotADirectory",
+            [](const QString& s) {
+                QFile file(s + QStringLiteral("/file"));
+                file.open(QIODevice::WriteOnly);
+                file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                return std::optional<QString>(file.fileName());
+            },
+            false },
+        ChannelPlaceCase { "Missing", [](const QString& s) { return std::optional<QString>(s + "/missing"); }, false },
+        // A socket's path has room for 107 bytes.
+        ChannelPlaceCase { "TooLongForASocket",
+            [](const QString& s) {
+                const QString path = s + QLatin1Char('/') + QString(100, QLatin1Char('d'));
+                ::mkdir(QFile::encodeName(path).constData(), 0700);
+                return std::optional<QString>(path);
+            },
+            false }),
+    [](const ::testing::TestParamInfo<ChannelPlaceCase>& info) { return std::string(info.param.name); });
+
+TEST(ChannelPlaceTest, AnotherUsersDirectoryIsNotPrivate)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a directory to another user";
+    }
+    QTemporaryDir scratch;
+    const std::optional<QString> path = directoryWithMode(scratch.path(), 0700);
+    ASSERT_TRUE(path && !path->isEmpty());
+    ASSERT_EQ(::chown(QFile::encodeName(*path).constData(), 65534, 65534), 0);
+    const RuntimeDirectoryVariable variable(QFile::encodeName(*path));
+    EXPECT_TRUE(ApplicationController::socketName(QStringLiteral(".x")).startsWith(QStringLiteral("/tmp/")));
+}
+
+TEST(ApplicationControllerTest, ChannelInThePrivateRuntimeDirectory)
+{
+    QTemporaryDir scratch;
+    const std::optional<QString> runtime = directoryWithMode(scratch.path(), 0700);
+    ASSERT_TRUE(runtime && !runtime->isEmpty());
+    const RuntimeDirectoryVariable variable(QFile::encodeName(*runtime));
+    const QString suffix = uniqueNameSuffix();
+    ControllerUnderTest server(suffix);
+    ASSERT_TRUE(server.controller.isListening());
+    EXPECT_TRUE(QFileInfo(*runtime + QStringLiteral("/com.lumenharbor.lumenharbor") + suffix).exists());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/com.lumenharbor.lumenharbor") + suffix));
+    EXPECT_TRUE(ApplicationController::fireShowWindow(suffix));
+    EXPECT_EQ(server.counts(), (std::array<int, 3> { 1, 0, 0 }));
 }
