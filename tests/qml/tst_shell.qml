@@ -224,6 +224,25 @@ TestCase {
         verify(!timer.running);
     }
 
+    // A refusal by the local service while the splash shows: the dialog says why, in the window.
+    function test_refusalIsShownOnTheSplash() {
+        const reason = "The local service serves only members of the group \"nogroup\". Ask an administrator "
+            + "to add you to it, then log out and log in again.";
+        const dialog = findChild(shell, "alertDialog");
+        compare(shell.currentName, "Splash");
+        ModuleVPN.daemonRefusal = reason;
+        tryCompare(dialog, "opacity", 1);
+        compare(shell.currentName, "Splash");
+        compare(dialog.shown.title, "No access to the VPN service");
+        compare(dialog.shown.message, reason);
+        // It stays while the splash gives way to Home, until the user closes it.
+        tryCompare(shell, "currentName", "Home", 3000);
+        compare(shell.viewState.alert.message, reason);
+        shell.presenter.hideAlert(0);
+        tryCompare(dialog, "visible", false);
+        ModuleVPN.daemonRefusal = "";
+    }
+
     function test_alertDialogAndOutsideClicks() {
         const dialog = findChild(shell, "alertDialog");
         shell.presenter.showAlert("Forced", "Upgrade now", ["UPGRADE"], [() => {}], true, null);

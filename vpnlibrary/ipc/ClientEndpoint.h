@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
 #include <sys/types.h>
 
 class MessagesStream;
@@ -56,7 +57,9 @@ signals:
     void daemonUnavailable(QString error);
 
     void readyReceived(QString version);
-    void forbiddenReceived();
+    // `servedGroup` is the group the daemon says it serves besides root (empty: none); an older
+    // daemon does not say.
+    void forbiddenReceived(std::optional<QString> servedGroup);
     void vpnConnectingReceived();
     void vpnConnectedReceived();
     void vpnDisconnectingReceived();
@@ -85,3 +88,5 @@ private:
     MessagesStream* m_stream = nullptr;
     QTimer* m_reconnectTimer;
 };
+
+Q_DECLARE_METATYPE(std::optional<QString>)
