@@ -140,6 +140,30 @@ TestCase {
         compare(shell.currentName, "Account");
     }
 
+    // The texts of the visible items under `item`, in tree order.
+    function visibleTexts(item) {
+        const texts = [];
+        if (!item.visible) {
+            return texts;
+        }
+        if (typeof item.text === "string" && item.text !== "") {
+            texts.push(item.text);
+        }
+        for (let i = 0; i < item.children.length; ++i) {
+            texts.push(...visibleTexts(item.children[i]));
+        }
+        return texts;
+    }
+
+    function test_accountOffersToRenewASubscription() {
+        ModuleAccount.hasSubscription = true;
+        shell.presenter.showAccountScreen();
+        tryCompare(shell.current, "x", 0);
+        const texts = visibleTexts(shell.current);
+        verify(texts.indexOf("RENEW SUBSCRIPTION") >= 0, texts.join(" | "));
+        ModuleAccount.hasSubscription = false;
+    }
+
     ListModel {
         id: events
         ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }
