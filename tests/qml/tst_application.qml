@@ -185,6 +185,18 @@ TestCase {
         presenter.hideAlert(0);
     }
 
+    // A connect stopped by the refusal shows it again, but never twice in the queue.
+    function test_refusalAgainOnConnect() {
+        ModuleVPN.daemonRefusal = "Refused";
+        presenter.hideAlert(0);
+        presenter.showDaemonRefusal("Refused");
+        compare(presenter.state.alert.message, "Refused");
+        compare(presenter.state.alert.title, "No access to the VPN service");
+        presenter.showDaemonRefusal("Refused");
+        presenter.hideAlert(0);
+        compare(presenter.state.alert, null, "queued once");
+    }
+
     function test_errorsGoToTheErrorBar() {
         presenter.showError("Network is unreachable");
         compare(view.errors, ["Network is unreachable"]);

@@ -141,11 +141,21 @@ export class ApplicationPresenter extends Presenter {
     // again (or went away) is shown afresh.
     onDaemonRefusalChanged(refusal) {
         if (refusal && refusal !== this.shownRefusal) {
-            const localization = this.modules.localization;
-            this.showAlert(localization["daemon_refusal_alert.title"], refusal, [localization["button.ok"]],
-                           ["close"], false, "close");
+            this.showDaemonRefusal(refusal);
         }
         this.shownRefusal = refusal || "";
+    }
+
+    // Also for a connect that the refusal stopped: the reason is too long for the error bar's
+    // few seconds. It is not queued behind itself.
+    showDaemonRefusal(refusal) {
+        if (this.alerts.some(alert => alert.refusal)) {
+            return;
+        }
+        const localization = this.modules.localization;
+        this.showAlert(localization["daemon_refusal_alert.title"], refusal, [localization["button.ok"]], ["close"],
+                       false, "close");
+        this.alerts[this.alerts.length - 1].refusal = true;
     }
 
     // The connection rating overlay.
