@@ -59,6 +59,7 @@ void ClientImpl::buildChain(DaemonConnection* daemonConnection)
     m_daemonConnection = daemonConnection;
     connect(daemonConnection, &DaemonConnection::connectedChanged, this, [this] { m_errorLatch = false; });
     connect(daemonConnection, &DaemonConnection::vpnInformation, this, &ClientImpl::vpnInformation);
+    connect(daemonConnection, &DaemonConnection::refusalChanged, this, &ClientImpl::daemonRefusalChanged);
 
     // Fixed order, innermost first: each layer wraps the one built before it.
     BaseVPNLayer* layer = new DaemonVPNLayer(daemonConnection, m_settingsManager, this);
@@ -82,6 +83,11 @@ void ClientImpl::buildChain(DaemonConnection* daemonConnection)
 ClientImpl::Status ClientImpl::getStatus() const
 {
     return static_cast<Status>(m_topLayer->getStatus());
+}
+
+QString ClientImpl::getDaemonRefusal() const
+{
+    return m_daemonConnection->refusal();
 }
 
 QString ClientImpl::getConfigurationName() const

@@ -26,6 +26,7 @@ class ClientImpl : public QObject {
     Q_PROPERTY(bool disabled READ isDisabled NOTIFY disabledChanged)
     Q_PROPERTY(QString connectedTime READ getConnectedTime NOTIFY connectedTimeChanged)
     Q_PROPERTY(QString ipAddress READ getIPAddress NOTIFY ipAddressChanged)
+    Q_PROPERTY(QString daemonRefusal READ getDaemonRefusal NOTIFY daemonRefusalChanged)
 
 public:
     // The values of BaseVPNLayer::Status, with the daemon's absence named for the interface.
@@ -52,6 +53,8 @@ public:
     // Both displays are switched off in this client: always empty.
     QString getConnectedTime() const { return QString(); }
     QString getIPAddress() const { return QString(); }
+    // Why the daemon refuses this client, for as long as it does; empty otherwise.
+    QString getDaemonRefusal() const;
 
 public slots:
     // Connects the selected configuration, or the first available one.
@@ -75,6 +78,7 @@ signals:
     void authErrorOccurred(QString error);
     void connectedTimeChanged();
     void ipAddressChanged();
+    void daemonRefusalChanged();
     void showCustomError(QString title, QString message, QStringList titles, QStringList actions);
 
 private slots:

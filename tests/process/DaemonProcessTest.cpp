@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "ipc/DaemonConnection.h"
 #include "ipc/LocalSocketFile.h"
+#include "ipc/PeerPolicy.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QDir>
@@ -168,8 +169,14 @@ TEST_F(DaemonProcessTest, SecondPeerIsForbiddenAndTheNextOneIsServed)
     ASSERT_TRUE(held.contains("READY"));
 
     const PeerResult second = runPeer(daemon.socketName(), { QStringLiteral("hello") });
-    EXPECT_EQ(
-        second.messages, QList<QVariantMap>({ { { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } } }));
+    // The refusal names the group the daemon serves (the build's, or the test user's own when not root;
+    // empty when that group does not exist here).
+    const QString servedGroup = PeerPolicy::rootAndGroup(
+        ::geteuid() == 0 ? QString::fromUtf8(BuildConfig::daemonGroup) : SimulatedDaemon::clientGroup())
+                                    .groupName();
+    EXPECT_EQ(second.messages,
+        QList<QVariantMap>({ { { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") },
+            { QStringLiteral("served_group"), servedGroup } } }));
     EXPECT_TRUE(daemon.waitForOutput("Another client already connected"));
 
     // The one being served did not notice: READY is all it ever got.

@@ -40,6 +40,7 @@ TestCase {
     function cleanup() {
         presenter.deactivate();
         harness.release();
+        ModuleVPN.daemonRefusal = "";
     }
 
     function test_activationShowsSplashAndAsksForNotifications() {
@@ -137,6 +138,65 @@ TestCase {
         compare(log, ["screen"], "a screen with its own account handling gets the click");
     }
 
+    // The local service refuses this user before any screen but the splash is up: the reason becomes
+    // an alert there and then, once per refusal.
+    function test_refusalAtTheSplashBecomesAnAlert() {
+        const reason = "The local service serves only members of the group \"nogroup\".";
+        presenter.deactivate();
+        ModuleVPN.daemonRefusal = reason;
+        presenter = new Application.ApplicationPresenter(harness.modules);
+        view = rootView();
+        presenter.activate(view);
+        compare(view.screens, ["Splash:"]);
+        verify(presenter.state.alert !== null, "shown on the splash screen");
+        compare(presenter.state.alert.title, "No access to the VPN service");
+        compare(presenter.state.alert.message, reason);
+        compare(presenter.state.alert.buttons, ["OK"]);
+        compare(presenter.state.alert.modal, false);
+        presenter.hideAlert(0);
+        compare(presenter.state.alert, null);
+        compare(ModuleFeatures.calls, [], "OK only closes");
+
+        // The same refusal announced again is not queued again.
+        ModuleVPN.daemonRefusalChanged();
+        compare(presenter.state.alert, null);
+    }
+
+    function test_refusalOnAnyScreenAndAfreshAfterService_data() {
+        return ["Startup", "Login", "Home", "Account"].map(screen => ({ tag: screen, screen: screen }));
+    }
+
+    function test_refusalOnAnyScreenAndAfreshAfterService(data) {
+        presenter.showScreen(data.screen, "right");
+        ModuleVPN.daemonRefusal = "Refused";
+        compare(presenter.state.alert.message, "Refused");
+        presenter.hideAlert(-1);
+        compare(presenter.state.alert, null);
+
+        // Served for a while, then refused again: shown again.
+        ModuleVPN.daemonRefusal = "";
+        compare(presenter.state.alert, null, "no alert for the end of a refusal");
+        ModuleVPN.daemonRefusal = "Refused";
+        compare(presenter.state.alert.message, "Refused");
+        presenter.hideAlert(0);
+        // Another reason is news as well.
+        ModuleVPN.daemonRefusal = "Refused otherwise";
+        compare(presenter.state.alert.message, "Refused otherwise");
+        presenter.hideAlert(0);
+    }
+
+    // A connect stopped by the refusal shows it again, but never twice in the queue.
+    function test_refusalAgainOnConnect() {
+        ModuleVPN.daemonRefusal = "Refused";
+        presenter.hideAlert(0);
+        presenter.showDaemonRefusal("Refused");
+        compare(presenter.state.alert.message, "Refused");
+        compare(presenter.state.alert.title, "No access to the VPN service");
+        presenter.showDaemonRefusal("Refused");
+        presenter.hideAlert(0);
+        compare(presenter.state.alert, null, "queued once");
+    }
+
     function test_errorsGoToTheErrorBar() {
         presenter.showError("Network is unreachable");
         compare(view.errors, ["Network is unreachable"]);
@@ -144,6 +204,7 @@ TestCase {
 
     function test_deactivationUnwatches() {
         presenter.deactivate();
+        ModuleVPN.daemonRefusal = "Refused";
         ModuleAlerts.showReviewAlert();
         ModuleNotifications.notificationAvailable("n1", "News", "", [], []);
         compare(presenter.state.alert, null);

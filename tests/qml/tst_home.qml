@@ -112,6 +112,16 @@ TestCase {
         compare(harness.alerts[0].modal, false);
     }
 
+    // Connect while the local service refuses this user: the reason in full, not in the error bar.
+    function test_refusedConnectShowsTheReason() {
+        ModuleVPN.daemonRefusal = "The local service serves only members of the group \"staff\".";
+        ModuleVPN.vpnError("The local service serves only members of the group \"staff\".");
+        ModuleVPN.vpnError("Cannot connect to the local service");
+        compare(harness.log, ["showDaemonRefusal(The local service serves only members of the group \"staff\".)",
+                              "showError(Cannot connect to the local service)"]);
+        ModuleVPN.daemonRefusal = "";
+    }
+
     function test_forcedLogoutGoesToSplashOnce() {
         ModuleVPN.forceLogout();
         ModuleAccount.forceLogout();

@@ -140,6 +140,30 @@ TestCase {
         compare(shell.currentName, "Account");
     }
 
+    // The texts of the visible items under `item`, in tree order.
+    function visibleTexts(item) {
+        const texts = [];
+        if (!item.visible) {
+            return texts;
+        }
+        if (typeof item.text === "string" && item.text !== "") {
+            texts.push(item.text);
+        }
+        for (let i = 0; i < item.children.length; ++i) {
+            texts.push(...visibleTexts(item.children[i]));
+        }
+        return texts;
+    }
+
+    function test_accountOffersToRenewASubscription() {
+        ModuleAccount.hasSubscription = true;
+        shell.presenter.showAccountScreen();
+        tryCompare(shell.current, "x", 0);
+        const texts = visibleTexts(shell.current);
+        verify(texts.indexOf("RENEW SUBSCRIPTION") >= 0, texts.join(" | "));
+        ModuleAccount.hasSubscription = false;
+    }
+
     ListModel {
         id: events
         ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }
@@ -222,6 +246,25 @@ TestCase {
         mouseClick(bar, 10, 10);
         compare(bar.shown, false);
         verify(!timer.running);
+    }
+
+    // A refusal by the local service while the splash shows: the dialog says why, in the window.
+    function test_refusalIsShownOnTheSplash() {
+        const reason = "The local service serves only members of the group \"nogroup\". Ask an administrator "
+            + "to add you to it, then log out and log in again.";
+        const dialog = findChild(shell, "alertDialog");
+        compare(shell.currentName, "Splash");
+        ModuleVPN.daemonRefusal = reason;
+        tryCompare(dialog, "opacity", 1);
+        compare(shell.currentName, "Splash");
+        compare(dialog.shown.title, "No access to the VPN service");
+        compare(dialog.shown.message, reason);
+        // It stays while the splash gives way to Home, until the user closes it.
+        tryCompare(shell, "currentName", "Home", 3000);
+        compare(shell.viewState.alert.message, reason);
+        shell.presenter.hideAlert(0);
+        tryCompare(dialog, "visible", false);
+        ModuleVPN.daemonRefusal = "";
     }
 
     function test_alertDialogAndOutsideClicks() {

@@ -11,6 +11,7 @@ TestCase {
     function init() {
         ModuleVPN.isVPNConnected = false;
         ModuleVPN.isVPNAvailable = false;
+        ModuleVPN.daemonRefusal = "";
         ModuleVPN.clearCalls();
         vpn = new VPNBridge.VPN(ModuleVPN, Localization.table());
     }
@@ -24,12 +25,28 @@ TestCase {
         const log = [];
         const handlers = ["onVPNAvailable", "onVPNConnecting", "onVPNConnected", "onVPNDisconnecting",
             "onVPNDisconnected", "onVPNNotification", "onVPNError", "onVPNCustomError", "onForceLogout",
-            "onVPNConnectedTimeChanged", "onVPNConnectedAddressChanged"];
+            "onVPNConnectedTimeChanged", "onVPNConnectedAddressChanged", "onDaemonRefusalChanged"];
         const delegate = { log: log };
         for (const name of handlers) {
             delegate[name] = function() { log.push(name + "(" + Array.from(arguments).join(",") + ")"); };
         }
         return delegate;
+    }
+
+    // A refusal usually comes before the first watcher: a watcher hears the current reason at once.
+    function test_refusalIsReplayedAndFollowed() {
+        ModuleVPN.daemonRefusal = "Refused";
+        const delegate = recorder();
+        vpn.watchForRefusal(delegate);
+        compare(delegate.log, ["onDaemonRefusalChanged(Refused)"]);
+        compare(vpn.daemonRefusal(), "Refused");
+        ModuleVPN.daemonRefusal = "";
+        ModuleVPN.daemonRefusal = "Refused again";
+        compare(delegate.log, ["onDaemonRefusalChanged(Refused)", "onDaemonRefusalChanged()",
+                               "onDaemonRefusalChanged(Refused again)"]);
+        vpn.unwatchForRefusal(delegate);
+        ModuleVPN.daemonRefusal = "";
+        compare(delegate.log.length, 3);
     }
 
     function test_replayBeforeAnySignal() {

@@ -13,6 +13,7 @@ VPNModule::VPNModule(
     connect(m_client, &ClientImpl::connectedTimeChanged, this, &VPNModule::connectedTimeChanged);
     connect(m_client, &ClientImpl::ipAddressChanged, this, &VPNModule::connectedAddressChanged);
     connect(m_client, &ClientImpl::accountIsInvalid, this, &VPNModule::forceLogout);
+    connect(m_client, &ClientImpl::daemonRefusalChanged, this, &VPNModule::daemonRefusalChanged);
     connect(m_settingsManager, &SettingsManager::settingsModelChanged, this, &VPNModule::onConfigurationChanged);
     connect(m_settingsManager, &SettingsManager::availableConfigurationsListModelChanged, this,
         &VPNModule::onConfigurationsListChanged);

@@ -16,6 +16,7 @@ class VPNModule : public BaseApplicationModule {
     Q_PROPERTY(QString connectedTime READ getConnectedTime NOTIFY connectedTimeChanged)
     Q_PROPERTY(bool isConnectedAddressEnabled READ getIsConnectedAddressEnabled CONSTANT)
     Q_PROPERTY(QString connectedAddress READ getConnectedAddress NOTIFY connectedAddressChanged)
+    Q_PROPERTY(QString daemonRefusal READ getDaemonRefusal NOTIFY daemonRefusalChanged)
 
 public:
     VPNModule(NetworkManager* networkManager, SettingsManager* settingsManager, ClientImpl* client, QObject* parent);
@@ -34,6 +35,8 @@ public:
     QString getConnectedTime() const { return QString(); }
     bool getIsConnectedAddressEnabled() const { return false; }
     QString getConnectedAddress() const { return QString(); }
+    // Why the local service refuses this user, while it does: the window shows it on any screen.
+    QString getDaemonRefusal() const { return m_client->getDaemonRefusal(); }
 
     void onUserLoggedIn() override;
     void onUserLoggedOut() override;
@@ -56,6 +59,7 @@ signals:
         const QString& title, const QString& message, const QStringList& titles, const QStringList& actions);
     void connectedTimeChanged();
     void connectedAddressChanged();
+    void daemonRefusalChanged();
     void forceLogout();
 
 private:

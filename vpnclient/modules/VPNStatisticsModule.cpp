@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <limits>
+
 VPNStatisticsModule::VPNStatisticsModule(
     NetworkManager* networkManager, SettingsManager* settingsManager, QObject* parent)
     : BaseApplicationModule(networkManager, settingsManager, parent)
@@ -59,14 +61,17 @@ QString VPNStatisticsModule::formatTime(quint64 seconds)
 {
     const quint64 totalMinutes = seconds / 60;
     const quint64 hours = totalMinutes / 60;
-    const quint64 minutes = totalMinutes % 60;
+    const int minutes = static_cast<int>(totalMinutes % 60);
+    // The count picks the plural form (one, few, many in Russian). Hours beyond the int range of
+    // tr() (some 245,000 years) are shown as its largest value.
+    const int shownHours = static_cast<int>(qMin<quint64>(hours, std::numeric_limits<int>::max()));
     if (hours == 0) {
-        return tr("%1 minutes").arg(minutes);
+        return tr("%n minute(s)", "", minutes);
     }
     if (minutes == 0) {
-        return tr("%1 hours").arg(hours);
+        return tr("%n hour(s)", "", shownHours);
     }
-    return tr("%1 hours").arg(hours) + QLatin1Char(' ') + tr("%1 minutes").arg(minutes);
+    return tr("%n hour(s)", "", shownHours) + QLatin1Char(' ') + tr("%n minute(s)", "", minutes);
 }
 
 QString VPNStatisticsModule::formatData(quint64 bytes)

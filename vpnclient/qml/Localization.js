@@ -13,6 +13,7 @@ function table() {
         "vpnkillswitch_alert.title": qsTr("VPN Kill Switch"),
         "vpnkillswitch_alert.message": qsTr("The VPN kill switch starts monitoring your VPN connection.  If there is a problem with your VPN connection, the VPN kill switch will stop any network activity until VPN connection will not be established again or you will not disable the feature."),
         "recovery_password_alert.title": qsTr("Password recovery"),
+        "daemon_refusal_alert.title": qsTr("No access to the VPN service"),
         "status.title": qsTr("VPN Status"),
         "status.idle": qsTr("Not running"),
         "status.connecting": qsTr("Connecting to %1"),

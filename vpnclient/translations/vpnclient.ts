@@ -265,6 +265,10 @@
         <source>SUPPORT</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No access to the VPN service</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ScreenHeader</name>
@@ -295,14 +299,6 @@
 <context>
     <name>VPNStatisticsModule</name>
     <message>
-        <source>%1 minutes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 hours</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 B</source>
         <translation type="unfinished"></translation>
     </message>
@@ -321,6 +317,20 @@
     <message>
         <source>%1 TB</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute(s)</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -371,10 +381,6 @@
     </message>
     <message>
         <source>SUBSCRIBE</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>RENEW SUSBCRIPTION</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -539,6 +545,10 @@
     </message>
     <message>
         <source>Submit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RENEW SUBSCRIPTION</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -265,6 +265,10 @@
         <source>SUPPORT</source>
         <translation>ПОДДЕРЖКА</translation>
     </message>
+    <message>
+        <source>No access to the VPN service</source>
+        <translation>Нет доступа к службе VPN</translation>
+    </message>
 </context>
 <context>
     <name>ScreenHeader</name>
@@ -295,14 +299,6 @@
 <context>
     <name>VPNStatisticsModule</name>
     <message>
-        <source>%1 minutes</source>
-        <translation>%1 мин</translation>
-    </message>
-    <message>
-        <source>%1 hours</source>
-        <translation>%1 ч</translation>
-    </message>
-    <message>
         <source>%1 B</source>
         <translation>%1 Б</translation>
     </message>
@@ -321,6 +317,22 @@
     <message>
         <source>%1 TB</source>
         <translation>%1 ТБ</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute(s)</source>
+        <translation>
+            <numerusform>%n минута</numerusform>
+            <numerusform>%n минуты</numerusform>
+            <numerusform>%n минут</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n час</numerusform>
+            <numerusform>%n часа</numerusform>
+            <numerusform>%n часов</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -372,10 +384,6 @@
     <message>
         <source>SUBSCRIBE</source>
         <translation>ОФОРМИТЬ ПОДПИСКУ</translation>
-    </message>
-    <message>
-        <source>RENEW SUSBCRIPTION</source>
-        <translation>ПРОДЛИТЬ ПОДПИСКУ</translation>
     </message>
     <message>
         <source>VPN KILLSWITCH</source>
@@ -540,6 +548,10 @@
     <message>
         <source>Submit</source>
         <translation>Отправить</translation>
+    </message>
+    <message>
+        <source>RENEW SUBSCRIPTION</source>
+        <translation>ПРОДЛИТЬ ПОДПИСКУ</translation>
     </message>
 </context>
 </TS>

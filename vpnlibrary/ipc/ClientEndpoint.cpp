@@ -59,6 +59,7 @@ ClientEndpoint::ClientEndpoint(DaemonSocketPlace place, uid_t daemonUid, QObject
     , m_daemonUid(daemonUid)
     , m_reconnectTimer(new QTimer(this))
 {
+    qRegisterMetaType<std::optional<QString>>();
     m_reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     m_reconnectTimer->setSingleShot(true);
     m_reconnectTimer->setTimerType(Qt::CoarseTimer);
@@ -244,8 +245,11 @@ void ClientEndpoint::messageReceived(const QVariantMap& message)
         log(received.arg(type, cut(version)));
         emit readyReceived(version);
     } else if (type == DaemonEndpoint::notificationForbidden) {
-        log(QStringLiteral("%1 received").arg(type));
-        emit forbiddenReceived();
+        const QVariant servedGroup = message.value(DaemonEndpoint::notificationServedGroupKey);
+        log(servedGroup.isValid() ? QStringLiteral("%1('%2') received").arg(type, cut(servedGroup.toString()))
+                                  : QStringLiteral("%1 received").arg(type));
+        emit forbiddenReceived(
+            servedGroup.isValid() ? std::optional<QString>(servedGroup.toString()) : std::optional<QString>());
     } else if (type == DaemonEndpoint::notificationVPNConnecting) {
         log(received.arg(type, cut(uid)));
         emit vpnConnectingReceived();

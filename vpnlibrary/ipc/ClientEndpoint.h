@@ -64,7 +64,9 @@ signals:
     void daemonUnavailable(QString error);
 
     void readyReceived(QString version);
-    void forbiddenReceived();
+    // `servedGroup` is the group the daemon says it serves besides root (empty: none); an older
+    // daemon does not say.
+    void forbiddenReceived(std::optional<QString> servedGroup);
     void vpnConnectingReceived();
     void vpnConnectedReceived();
     void vpnDisconnectingReceived();
@@ -101,3 +103,5 @@ private:
     MessagesStream* m_stream = nullptr;
     QTimer* m_reconnectTimer;
 };
+
+Q_DECLARE_METATYPE(std::optional<QString>)

@@ -21,6 +21,7 @@ DaemonConnection::DaemonConnection(const DaemonSocketPlace& place, uid_t daemonU
     , m_daemonGroup(QString::fromUtf8(BuildConfig::daemonGroup))
     , m_daemonPolicy(PeerPolicy::rootAndGroup(m_daemonGroup))
 {
+    connect(m_endpoint, &ClientEndpoint::daemonConnected, this, &DaemonConnection::onDaemonConnected);
     connect(m_endpoint, &ClientEndpoint::daemonDisconnected, this, &DaemonConnection::onDaemonDisconnected);
     connect(m_endpoint, &ClientEndpoint::daemonUnavailable, this, &DaemonConnection::onDaemonUnavailable);
     connect(m_endpoint, &ClientEndpoint::readyReceived, this, &DaemonConnection::onReadyReceived);
@@ -33,12 +34,17 @@ void DaemonConnection::expectDaemonPolicy(const PeerPolicy& policy, const QStrin
     m_daemonGroup = groupName;
 }
 
+QString DaemonConnection::unavailableText() const
+{
+    return m_refusal.isEmpty() ? tr("Cannot connect to the local service") : m_refusal;
+}
+
 template <typename Send> void DaemonConnection::sendIfConnected(Send send)
 {
     if (m_connected) {
         send(m_endpoint);
     } else {
-        emit applicationError(tr("Cannot connect to the local service"));
+        emit applicationError(unavailableText());
     }
 }
 
@@ -103,6 +109,7 @@ void DaemonConnection::onReadyReceived(const QString& version)
     emit applicationState(tr("Connected to the daemon"));
     emit applicationState(tr("Protocol version %1").arg(version));
     if (version == ProviderModel::version) {
+        setRefusal(QString());
         setConnected(true);
     } else {
         setConnected(false);
@@ -110,8 +117,22 @@ void DaemonConnection::onReadyReceived(const QString& version)
     }
 }
 
+void DaemonConnection::setRefusal(const QString& refusal)
+{
+    if (refusal != m_refusal) {
+        m_refusal = refusal;
+        emit refusalChanged(refusal);
+    }
+}
+
+void DaemonConnection::onDaemonConnected()
+{
+    m_reached = true;
+}
+
 void DaemonConnection::onDaemonDisconnected()
 {
+    m_reached = false;
     setConnected(false);
     emit applicationError(tr("The local service closed the connection"));
 }
@@ -119,20 +140,38 @@ void DaemonConnection::onDaemonDisconnected()
 void DaemonConnection::onDaemonUnavailable(const QString& error)
 {
     Q_UNUSED(error) // already in the log; the user sees one plain text
+    if (!m_reached) {
+        setRefusal(QString());
+    }
+    m_reached = false;
     setConnected(false);
     emit applicationError(tr("Cannot connect to the local service"));
 }
 
-void DaemonConnection::onForbiddenReceived()
+void DaemonConnection::onForbiddenReceived(const std::optional<QString>& servedGroup)
 {
     setConnected(false);
+    const QString text = refusalText(servedGroup);
+    setRefusal(text);
+    emit applicationError(text);
+}
+
+QString DaemonConnection::refusalText(const std::optional<QString>& servedGroup) const
+{
+    // A daemon that names its group is believed over the build's default (it may have been given
+    // another one); an older daemon says nothing and the expected group stands.
+    const QString group = servedGroup.value_or(m_daemonGroup);
+    const PeerPolicy policy
+        = servedGroup ? PeerPolicy(m_daemonPolicy.users(), PeerPolicy::groupId(group)) : m_daemonPolicy;
     // The daemon also refuses a second client; only a user outside its group can do something
     // about a refusal, and needs to be told what.
-    if (m_daemonPolicy.allows(PeerCredentials::ofThisProcess())) {
-        emit applicationError(tr("The local service refused the connection"));
-    } else {
-        emit applicationError(tr("The local service serves only members of the group \"%1\". Ask an administrator "
-                                 "to add you to it, then log out and log in again.")
-                                  .arg(m_daemonGroup));
+    if (policy.allows(PeerCredentials::ofThisProcess())) {
+        return tr("The local service refused the connection");
     }
+    if (group.isEmpty()) {
+        return tr("The local service serves only root. Ask an administrator to give you access.");
+    }
+    return tr("The local service serves only members of the group \"%1\". Ask an administrator to add you to it, "
+              "then log out and log in again.")
+        .arg(group);
 }

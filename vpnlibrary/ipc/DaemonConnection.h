@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -27,9 +28,14 @@ public:
     DaemonConnection(const DaemonSocketPlace& place, uid_t daemonUid, QObject* parent);
 
     bool isConnected() const { return m_connected; }
+    // Why the daemon refused this client, for the user, while it does; empty otherwise.
+    QString refusal() const { return m_refusal; }
+    // What a user is told when a command cannot reach the daemon: the refusal while there is one.
+    QString unavailableText() const;
 
     // Whom the daemon is expected to serve (by default root and the build's daemon group): a
-    // refusal of a process outside it is explained with what the user can do about it.
+    // refusal of a process outside it is explained with what the user can do about it. The group
+    // a daemon names in its refusal takes the place of the expected one.
     void expectDaemonPolicy(const PeerPolicy& policy, const QString& groupName);
 
     void sendConnect(const OpenVPNConfigurationModel& configuration);
@@ -41,6 +47,7 @@ public:
 
 signals:
     void connectedChanged(bool connected);
+    void refusalChanged(QString refusal);
     void vpnConnecting();
     void vpnConnected();
     void vpnDisconnecting();
@@ -53,13 +60,16 @@ signals:
     void vpnInformation(QString uid, QString serverIP);
 
 private slots:
+    void onDaemonConnected();
     void onDaemonDisconnected();
     void onDaemonUnavailable(const QString& error);
     void onReadyReceived(const QString& version);
-    void onForbiddenReceived();
+    void onForbiddenReceived(const std::optional<QString>& servedGroup);
 
 private:
     void setConnected(bool connected);
+    void setRefusal(const QString& refusal);
+    QString refusalText(const std::optional<QString>& servedGroup) const;
     // Runs `send` on the endpoint when connected; otherwise reports that the daemon is away.
     template <typename Send> void sendIfConnected(Send send);
 
@@ -67,6 +77,10 @@ private:
     QString m_daemonGroup;
     PeerPolicy m_daemonPolicy;
     bool m_connected = false;
+    QString m_refusal;
+    // Whether the current attempt reached the daemon: one that did not means the daemon is gone,
+    // and so is its refusal. A refused attempt fails after reaching it, when the daemon hangs up.
+    bool m_reached = false;
     // The endpoint's VPN notifications pass through only while connected.
     std::vector<QMetaObject::Connection> m_vpnConnections;
 };

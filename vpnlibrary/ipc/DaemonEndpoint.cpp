@@ -25,6 +25,7 @@ const QString DaemonEndpoint::notificationIsAuthErrorKey = QStringLiteral("is_au
 const QString DaemonEndpoint::notificationRecvDeltaKey = QStringLiteral("recv_delta");
 const QString DaemonEndpoint::notificationSentDeltaKey = QStringLiteral("sent_delta");
 const QString DaemonEndpoint::notificationServerIPKey = QStringLiteral("server_ip_address");
+const QString DaemonEndpoint::notificationServedGroupKey = QStringLiteral("served_group");
 const QString DaemonEndpoint::notificationReady = QStringLiteral("READY");
 const QString DaemonEndpoint::notificationForbidden = QStringLiteral("FORBIDDEN");
 const QString DaemonEndpoint::notificationVPNConnecting = QStringLiteral("VPN_CONNECTING");
@@ -154,7 +155,8 @@ void DaemonEndpoint::refuse(QLocalSocket* socket)
 {
     // Any local user can connect in a loop: a refusal costs no encryption and reads nothing.
     if (m_forbiddenFrame.isEmpty()) {
-        m_forbiddenFrame = MessagesStream::serialize({ { notificationTypeKey, notificationForbidden } });
+        m_forbiddenFrame = MessagesStream::serialize(
+            { { notificationTypeKey, notificationForbidden }, { notificationServedGroupKey, m_policy.groupName() } });
     }
     socket->write(m_forbiddenFrame);
     socket->flush();

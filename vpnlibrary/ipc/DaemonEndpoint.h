@@ -37,6 +37,9 @@ public:
     static const QString notificationRecvDeltaKey;
     static const QString notificationSentDeltaKey;
     static const QString notificationServerIPKey;
+    // In FORBIDDEN: the group whose members are served besides root (empty when none is), so that a
+    // refused user is told the group this daemon serves. Older clients ignore it.
+    static const QString notificationServedGroupKey;
     static const QString notificationReady;
     static const QString notificationForbidden;
     static const QString notificationVPNConnecting;

@@ -24,6 +24,9 @@ public:
     const QList<uid_t>& users() const { return m_users; }
     std::optional<gid_t> group() const { return m_group; }
 
+    // The name of the group served, as a refused peer is told it; empty when no group is served.
+    QString groupName() const;
+
     static std::optional<gid_t> groupId(const QString& groupName);
 
 private:

@@ -70,6 +70,10 @@
         <source>The local service serves only members of the group &quot;%1&quot;. Ask an administrator to add you to it, then log out and log in again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The local service serves only root. Ask an administrator to give you access.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DaemonEndpoint</name>
@@ -80,10 +84,6 @@
 </context>
 <context>
     <name>DaemonVPNLayer</name>
-    <message>
-        <source>Cannot connect to the local service</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Already connected to VPN</source>
         <translation type="unfinished"></translation>

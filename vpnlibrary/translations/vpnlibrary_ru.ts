@@ -70,6 +70,10 @@
         <source>The local service serves only members of the group &quot;%1&quot;. Ask an administrator to add you to it, then log out and log in again.</source>
         <translation>Локальная служба обслуживает только участников группы «%1». Попросите администратора добавить вас в неё, затем выйдите из системы и войдите снова.</translation>
     </message>
+    <message>
+        <source>The local service serves only root. Ask an administrator to give you access.</source>
+        <translation>Локальная служба обслуживает только root. Попросите администратора предоставить вам доступ.</translation>
+    </message>
 </context>
 <context>
     <name>DaemonEndpoint</name>
@@ -80,10 +84,6 @@
 </context>
 <context>
     <name>DaemonVPNLayer</name>
-    <message>
-        <source>Cannot connect to the local service</source>
-        <translation>Не удалось подключиться к локальной службе</translation>
-    </message>
     <message>
         <source>Already connected to VPN</source>
         <translation>VPN уже подключён</translation>

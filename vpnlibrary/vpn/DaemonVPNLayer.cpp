@@ -36,7 +36,7 @@ QString DaemonVPNLayer::getName() const
 void DaemonVPNLayer::connectToVPN(const AccountModel& account, const ConfigurationModel& configuration)
 {
     if (m_status == Unknown) {
-        emit applicationError(tr("Cannot connect to the local service"));
+        emit applicationError(m_daemonConnection->unavailableText());
         return;
     }
     if (m_status != Idle) {
@@ -58,7 +58,7 @@ void DaemonVPNLayer::connectToVPN(const AccountModel& account, const Configurati
 void DaemonVPNLayer::disconnectFromVPN()
 {
     if (m_status == Unknown) {
-        emit applicationError(tr("Cannot connect to the local service"));
+        emit applicationError(m_daemonConnection->unavailableText());
         return;
     }
     if (m_status == Idle) {

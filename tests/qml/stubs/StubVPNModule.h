@@ -11,6 +11,7 @@ class StubVPNModule : public StubModule {
     Q_PROPERTY(QString connectedTime MEMBER connectedTime NOTIFY connectedTimeChanged)
     Q_PROPERTY(bool isConnectedAddressEnabled MEMBER isConnectedAddressEnabled)
     Q_PROPERTY(QString connectedAddress MEMBER connectedAddress NOTIFY connectedAddressChanged)
+    Q_PROPERTY(QString daemonRefusal MEMBER daemonRefusal NOTIFY daemonRefusalChanged)
 
 public:
     using StubModule::StubModule;
@@ -24,6 +25,7 @@ public:
     QString connectedTime;
     bool isConnectedAddressEnabled = false;
     QString connectedAddress;
+    QString daemonRefusal;
 
 signals:
     void isVPNAvailableChanged();
@@ -38,5 +40,6 @@ signals:
         const QString& title, const QString& message, const QStringList& titles, const QStringList& actions);
     void connectedTimeChanged();
     void connectedAddressChanged();
+    void daemonRefusalChanged();
     void forceLogout();
 };

@@ -1,5 +1,6 @@
 // The translation catalogues as the client installs them.
 #include "Application.h"
+#include "InstalledCatalogue.h"
 #include "core/SettingsManager.h"
 #include "models/ProviderModel.h"
 #include "modules/FeaturesModule.h"
@@ -10,32 +11,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Installs one catalogue for the lifetime of the object.
-class InstalledCatalogue {
-public:
-    InstalledCatalogue(QLocale::Language language, const QString& name)
-    {
-        m_loaded = Application::loadCatalogue(m_translator, QLocale(language), name);
-        QCoreApplication::installTranslator(&m_translator);
-    }
-    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
-    bool isLoaded() const { return m_loaded; }
-
-private:
-    QTranslator m_translator;
-    bool m_loaded = false;
-};
-
 struct Message {
     QString source;
     QString translation;
     bool unfinished = false;
+    // The plural forms of a message with a count, in the catalogue language's order.
+    QStringList numerusForms;
 };
 
 std::vector<Message> readCatalogue(const QString& path)
@@ -48,10 +34,20 @@ std::vector<Message> readCatalogue(const QString& path)
     QXmlStreamReader xml(&file);
     while (xml.readNextStartElement() || !xml.atEnd()) {
         if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
-            messages.push_back({ xml.readElementText(), {}, false });
+            messages.push_back(Message { xml.readElementText(), {}, false, {} });
         } else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !messages.empty()) {
-            messages.back().unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
-            messages.back().translation = xml.readElementText();
+            Message& message = messages.back();
+            message.unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() != QLatin1String("translation")) {
+                if (xml.isCharacters()) {
+                    message.translation += xml.text();
+                } else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
+                    message.numerusForms << xml.readElementText();
+                } else if (xml.atEnd()) {
+                    break;
+                }
+            }
+            message.translation = message.translation.trimmed();
         } else if (xml.isStartElement() && xml.name() != QLatin1String("TS") && xml.name() != QLatin1String("context")
             && xml.name() != QLatin1String("message")) {
             xml.skipCurrentElement();
@@ -116,7 +112,38 @@ TEST(CatalogueTest, RussianCataloguesAreComplete)
                 continue;
             }
             EXPECT_FALSE(message.unfinished) << path << ": " << message.source.toStdString();
-            EXPECT_TRUE(message.translation.contains(cyrillic)) << path << ": " << message.source.toStdString();
+            if (message.numerusForms.isEmpty()) {
+                EXPECT_TRUE(message.translation.contains(cyrillic)) << path << ": " << message.source.toStdString();
+                continue;
+            }
+            // Russian counts have three forms: one (21), few (22) and many (25).
+            EXPECT_EQ(message.numerusForms.size(), 3) << path << ": " << message.source.toStdString();
+            for (const QString& form : message.numerusForms) {
+                EXPECT_TRUE(form.contains(cyrillic)) << path << ": " << message.source.toStdString();
+                EXPECT_TRUE(form.contains(QLatin1String("%n"))) << path << ": " << form.toStdString();
+            }
         }
+    }
+}
+
+// A text with a count has no English of its own in the code ("%n hour(s)"): every English
+// catalogue, the default one included, must give both forms.
+TEST(CatalogueTest, EnglishCataloguesGiveBothPluralForms)
+{
+    for (const char* path : { "vpnclient/translations/vpnclient.ts", "vpnclient/translations/vpnclient_en.ts" }) {
+        const std::vector<Message> messages
+            = readCatalogue(TestPaths::sourceDir() + QLatin1Char('/') + QLatin1String(path));
+        int counted = 0;
+        for (const Message& message : messages) {
+            if (!message.source.contains(QLatin1String("%n"))) {
+                continue;
+            }
+            ++counted;
+            EXPECT_FALSE(message.unfinished) << path << ": " << message.source.toStdString();
+            ASSERT_EQ(message.numerusForms.size(), 2) << path << ": " << message.source.toStdString();
+            EXPECT_FALSE(message.numerusForms.at(0).contains(QLatin1Char('('))) << message.source.toStdString();
+            EXPECT_FALSE(message.numerusForms.at(1).contains(QLatin1Char('('))) << message.source.toStdString();
+        }
+        EXPECT_GT(counted, 0) << path;
     }
 }

@@ -47,7 +47,10 @@ TEST_F(RefusedPeerTest, RefusedPeersGetOneFrameEncryptedOnceAndOneLogLine)
     QByteArray buffer = first;
     QVariantMap message;
     ASSERT_EQ(MessagesStream::deserialize(buffer, message), MessagesStream::MessageDecoded);
-    EXPECT_EQ(message, QVariantMap({ { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") } }));
+    // A daemon that serves no group says so with an empty name.
+    EXPECT_EQ(message,
+        QVariantMap({ { QStringLiteral("notification"), QStringLiteral("FORBIDDEN") },
+            { QStringLiteral("served_group"), QString() } }));
     // Byte for byte the same frame (nonce included): it was encrypted once, not per peer.
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(bytesOfRefusedPeer(daemon->socketName()), first) << i;

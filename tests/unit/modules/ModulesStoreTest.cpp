@@ -14,6 +14,7 @@
 #include "modules/VPNEventsModule.h"
 #include "modules/VPNStatisticsModule.h"
 
+#include "../client/InstalledCatalogue.h"
 #include "SampleRecords.h"
 #include "TemporarySettings.h"
 
@@ -63,17 +64,45 @@ protected:
 
 // --- statistics -----------------------------------------------------------------------------
 
+namespace {
+
 struct FormatCase {
     quint64 value;
     const char* expected;
 };
 
-class FormatTimeTest : public ::testing::TestWithParam<FormatCase> { };
+// A time in one language: counts take the plural form of their language (Russian has three: 1 and
+// 21 one, 2-4 and 22-24 few, 5-20 and 25 many).
+struct TimeCase {
+    quint64 seconds;
+    QLocale::Language language;
+    const char* expected;
+};
+
+void PrintTo(const TimeCase& row, std::ostream* out)
+{
+    *out << row.seconds << " s in " << QLocale::languageToString(row.language).toStdString();
+}
+
+class FormatTimeTest : public ::testing::TestWithParam<TimeCase> { };
 class FormatDataTest : public ::testing::TestWithParam<FormatCase> { };
 
-TEST_P(FormatTimeTest, HoursAndMinutes)
+constexpr quint64 minutes(quint64 count)
 {
-    EXPECT_EQ(VPNStatisticsModule::formatTime(GetParam().value), QString::fromUtf8(GetParam().expected));
+    return count * 60;
+}
+constexpr quint64 hours(quint64 count)
+{
+    return count * 3600;
+}
+
+} // namespace
+
+TEST_P(FormatTimeTest, HoursAndMinutesInTheirPluralForms)
+{
+    const InstalledCatalogue catalogue(GetParam().language, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(catalogue.isLoaded());
+    EXPECT_EQ(VPNStatisticsModule::formatTime(GetParam().seconds), QString::fromUtf8(GetParam().expected));
 }
 
 TEST_P(FormatDataTest, PowersOf1024WithTwoDecimals)
@@ -81,10 +110,33 @@ TEST_P(FormatDataTest, PowersOf1024WithTwoDecimals)
     EXPECT_EQ(VPNStatisticsModule::formatData(GetParam().value), QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatTimeTest,
-    ::testing::Values(FormatCase { 0, "0 minutes" }, FormatCase { 59, "0 minutes" }, FormatCase { 60, "1 minutes" },
-        FormatCase { 3599, "59 minutes" }, FormatCase { 3600, "1 hours" }, FormatCase { 3660, "1 hours 1 minutes" },
-        FormatCase { 7500, "2 hours 5 minutes" }, FormatCase { 7200, "2 hours" }, FormatCase { 360000, "100 hours" }));
+INSTANTIATE_TEST_SUITE_P(English, FormatTimeTest,
+    ::testing::Values(TimeCase { 0, QLocale::English, "0 minutes" }, TimeCase { 59, QLocale::English, "0 minutes" },
+        TimeCase { minutes(1), QLocale::English, "1 minute" }, TimeCase { minutes(2), QLocale::English, "2 minutes" },
+        TimeCase { minutes(21), QLocale::English, "21 minutes" }, TimeCase { 3599, QLocale::English, "59 minutes" },
+        TimeCase { hours(1), QLocale::English, "1 hour" },
+        TimeCase { hours(1) + minutes(1), QLocale::English, "1 hour 1 minute" },
+        TimeCase { hours(2) + minutes(5), QLocale::English, "2 hours 5 minutes" },
+        TimeCase { hours(2), QLocale::English, "2 hours" }, TimeCase { hours(21), QLocale::English, "21 hours" },
+        TimeCase { hours(100), QLocale::English, "100 hours" },
+        // The default catalogue, for a language without its own, speaks English too.
+        TimeCase { hours(1) + minutes(1), QLocale::Hebrew, "1 hour 1 minute" },
+        TimeCase { hours(22) + minutes(25), QLocale::Hebrew, "22 hours 25 minutes" }));
+
+INSTANTIATE_TEST_SUITE_P(Russian, FormatTimeTest,
+    ::testing::Values(TimeCase { 0, QLocale::Russian, "0 минут" },
+        TimeCase { minutes(1), QLocale::Russian, "1 минута" }, TimeCase { minutes(2), QLocale::Russian, "2 минуты" },
+        TimeCase { minutes(4), QLocale::Russian, "4 минуты" }, TimeCase { minutes(5), QLocale::Russian, "5 минут" },
+        TimeCase { minutes(11), QLocale::Russian, "11 минут" }, TimeCase { minutes(12), QLocale::Russian, "12 минут" },
+        TimeCase { minutes(21), QLocale::Russian, "21 минута" },
+        TimeCase { minutes(22), QLocale::Russian, "22 минуты" }, TimeCase { minutes(25), QLocale::Russian, "25 минут" },
+        TimeCase { hours(1), QLocale::Russian, "1 час" }, TimeCase { hours(2), QLocale::Russian, "2 часа" },
+        TimeCase { hours(5), QLocale::Russian, "5 часов" }, TimeCase { hours(11), QLocale::Russian, "11 часов" },
+        TimeCase { hours(21), QLocale::Russian, "21 час" }, TimeCase { hours(22), QLocale::Russian, "22 часа" },
+        TimeCase { hours(25), QLocale::Russian, "25 часов" }, TimeCase { hours(111), QLocale::Russian, "111 часов" },
+        TimeCase { hours(2) + minutes(5), QLocale::Russian, "2 часа 5 минут" },
+        TimeCase { hours(21) + minutes(1), QLocale::Russian, "21 час 1 минута" },
+        TimeCase { hours(1) + minutes(22), QLocale::Russian, "1 час 22 минуты" }));
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatDataTest,
     ::testing::Values(FormatCase { 0, "0.00 B" }, FormatCase { 1, "1.00 B" }, FormatCase { 1023, "1023.00 B" },
@@ -107,7 +159,9 @@ TEST_F(ModulesStoreTest, StatisticsFollowTheStoredRecord)
         VPNStatisticsEntryModel::create(7200, 3000, 600), VPNStatisticsEntryModel::create(1048576, 1024, 512)));
     EXPECT_EQ(time.count(), 1);
     EXPECT_EQ(data.count(), 1);
-    EXPECT_EQ(module.getTimeLimit(), QStringLiteral("1 hours / 2 hours"));
+    const InstalledCatalogue english(QLocale::English, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(english.isLoaded());
+    EXPECT_EQ(module.getTimeLimit(), QStringLiteral("1 hour / 2 hours"));
     EXPECT_EQ(module.getDataLimit(), QStringLiteral("1.50 kB / 1.00 MB"));
 
     // Only the kinds that exist announce themselves.

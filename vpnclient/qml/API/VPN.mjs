@@ -11,6 +11,7 @@ export class VPN {
         self.eventWatchers = new DelegateList();
         self.timeWatchers = new DelegateList();
         self.addressWatchers = new DelegateList();
+        self.refusalWatchers = new DelegateList();
         self.replayStatus = delegate => invoke(delegate, "onVPNAvailable", false);
         const idle = localization["status.idle"];
         self.replayNotification = delegate => invoke(delegate, "onVPNNotification", true, idle);
@@ -42,6 +43,8 @@ export class VPN {
             () => self.timeWatchers.broadcast("onVPNConnectedTimeChanged", module.connectedTime));
         link(module.connectedAddressChanged,
             () => self.addressWatchers.broadcast("onVPNConnectedAddressChanged", module.connectedAddress));
+        link(module.daemonRefusalChanged,
+            () => self.refusalWatchers.broadcast("onDaemonRefusalChanged", module.daemonRefusal));
     }
 
     status(method, ...args) {
@@ -81,6 +84,15 @@ export class VPN {
         invoke(delegate, "onVPNConnectedAddressChanged", this.module.connectedAddress);
     }
     unwatchForConnectedAddress(delegate) { this.addressWatchers.remove(delegate); }
+
+    // Why the local service refuses this user (empty while it does not); a watcher learns the
+    // current reason at once, since a refusal usually comes before any screen is watching.
+    daemonRefusal() { return this.module.daemonRefusal; }
+    watchForRefusal(delegate) {
+        this.refusalWatchers.add(delegate);
+        invoke(delegate, "onDaemonRefusalChanged", this.module.daemonRefusal);
+    }
+    unwatchForRefusal(delegate) { this.refusalWatchers.remove(delegate); }
 
     release() { this.connections.disconnectAll(); }
 }

@@ -95,7 +95,7 @@ FocusScope {
             ButtonItem {
                 width: parent.width
                 visible: view.viewState.showRenewSubscriptionButton
-                text: qsTr("RENEW SUSBCRIPTION")
+                text: qsTr("RENEW SUBSCRIPTION")
                 onActivated: view.presenter.subscribe()
             }
             SwitchItem {

@@ -9,17 +9,20 @@ export class ApplicationPresenter extends Presenter {
         super("Application", new State("Application", { alert: null, showVPNRating: false }), modules);
         this.alerts = [];
         this.accountReturnScreen = null;
+        this.shownRefusal = "";
     }
 
     onActivated() {
         this.showSplashScreen();
         this.modules.notifications.watchForNotifications(this);
         this.modules.alerts.watchForAlerts(this);
+        this.modules.vpn.watchForRefusal(this);
     }
 
     onDeactivated() {
         this.modules.notifications.unwatchForNotifications(this);
         this.modules.alerts.unwatchForAlerts(this);
+        this.modules.vpn.unwatchForRefusal(this);
     }
 
     // Navigation.
@@ -130,6 +133,29 @@ export class ApplicationPresenter extends Presenter {
         });
         this.showAlert(title, message, buttons, wrapped, false, hide);
         this.alerts[this.alerts.length - 1].notification = uid;
+    }
+
+    // A local service that refuses this user makes every screen useless for connecting, and the
+    // refusal comes while the splash is showing: whatever the screen, its reason is shown as an
+    // alert that stays until it is read. Each refusal is shown once; one after the service served
+    // again (or went away) is shown afresh.
+    onDaemonRefusalChanged(refusal) {
+        if (refusal && refusal !== this.shownRefusal) {
+            this.showDaemonRefusal(refusal);
+        }
+        this.shownRefusal = refusal || "";
+    }
+
+    // Also for a connect that the refusal stopped: the reason is too long for the error bar's
+    // few seconds. It is not queued behind itself.
+    showDaemonRefusal(refusal) {
+        if (this.alerts.some(alert => alert.refusal)) {
+            return;
+        }
+        const localization = this.modules.localization;
+        this.showAlert(localization["daemon_refusal_alert.title"], refusal, [localization["button.ok"]], ["close"],
+                       false, "close");
+        this.alerts[this.alerts.length - 1].refusal = true;
     }
 
     // The connection rating overlay.

@@ -94,7 +94,14 @@ export class HomePresenter extends Presenter {
         this.updateState({ status: Disconnecting, statusMessage: this.withName("status.disconnecting", name) });
     }
 
-    onVPNError(error) { this.parent.showError(error); }
+    // A connect that the local service's refusal stopped says why in full.
+    onVPNError(error) {
+        if (error && error === this.modules.vpn.daemonRefusal()) {
+            this.parent.showDaemonRefusal(error);
+        } else {
+            this.parent.showError(error);
+        }
+    }
 
     onVPNCustomError(title, message, buttons, actions) {
         this.parent.showAlert(title, message, buttons, actions, false, "close");
