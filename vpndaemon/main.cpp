@@ -1,8 +1,9 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
+#include "engine/SimulatedVPNEngine.h"
+#include "openvpn/OpenVPNEngine.h"
+#include "service/DaemonLog.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
-#include "openvpn/OpenVPNEngine.h"
-#include "engine/SimulatedVPNEngine.h"
 
 #include "core/Crypto.h"
 #include "core/LoggerManager.h"
@@ -40,6 +41,7 @@ QString describe(const PeerPolicy& policy, const QString& groupName)
 int main(int argc, char** argv)
 {
     LoggerManager::fileName = QStringLiteral("lumenharbord");
+    DaemonLog::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumenharbord"));
     QCoreApplication::setApplicationVersion(ProviderModel::version);

@@ -125,8 +125,8 @@ QList<VPNEndpoint> AcceptedConfiguration::endpoints() const
             continue;
         }
         const QString ownProtocol = transport(directive.parameters.value(2));
-        const VPNEndpoint endpoint { address->text(), portNumber(directive.parameters.value(1)).value_or(defaultPort),
-            ownProtocol.isEmpty() ? defaultProtocol : ownProtocol };
+        const VPNEndpoint endpoint { *address, portNumber(directive.parameters.value(1)).value_or(defaultPort),
+            *VPNEndpoint::transportNamed(ownProtocol.isEmpty() ? defaultProtocol : ownProtocol) };
         if (!result.contains(endpoint)) {
             result << endpoint;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firewall/KillSwitch.h"
+#include "firewall/VPNEndpoint.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/VPNEngine.h"
+#include "firewall/KillSwitchController.h"
 #include "openvpn/AcceptedConfiguration.h"
+#include "openvpn/OpenVPNManagement.h"
 #include "system/DNSConfigurator.h"
 #include "system/DNSSettings.h"
-#include "firewall/KillSwitch.h"
-#include "firewall/KillSwitchRecord.h"
-#include "openvpn/OpenVPNManagement.h"
-#include "engine/VPNEngine.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -40,21 +39,16 @@ public:
     static const QString tapInterface;
     // How long openvpn has to close the tunnel before it is killed.
     static constexpr int StopTimeoutMs = 5000;
-    // How long enabling the kill switch waits for the API hosts' addresses.
-    static constexpr int LookupTimeoutMs = 3000;
 
     explicit OpenVPNEngine(Settings settings, QObject* parent = nullptr);
     ~OpenVPNEngine() override;
 
     void connectVPN(const OpenVPNConfigurationModel& configuration) override;
     void disconnectVPN() override;
-    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains) override;
+    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) override;
     void disableKillSwitch() override;
     void logout() override;
     void clientGone() override;
-
-    // The TCP ports of the service's API URLs, which the kill switch opens to the API hosts.
-    static QList<quint16> apiPorts();
 
     // The daemon's directives, written after the client's.
     static QString daemonDirectives(const QString& deviceType, const QString& managementSocket, bool withCredentials);
@@ -78,12 +72,6 @@ private:
     void onProcessFinished();
     void onProcessError(QProcess::ProcessError error);
 
-    void resolveAPIHosts(const QStringList& domains);
-    void applyKillSwitch();
-    void restoreKillSwitch();
-    void keepKnownAPIAddresses();
-    void recordKillSwitch();
-
     Settings m_settings;
     State m_state = State::Idle;
     QString m_uid;
@@ -102,14 +90,5 @@ private:
     QTimer m_stopTimer;
     DNSConfigurator m_dns;
 
-    KillSwitch m_killSwitch;
-    KillSwitchRecord m_killSwitchRecord;
-    bool m_killSwitchOn = false;
-    QList<VPNEndpoint> m_endpoints;
-    QStringList m_apiAddresses;
-    // The addresses before the current lookups, kept for hosts that do not resolve.
-    QStringList m_knownAPIAddresses;
-    int m_pendingLookups = 0;
-    quint64 m_lookupGeneration = 0;
-    QTimer m_lookupTimer;
+    KillSwitchController m_killSwitch;
 };
