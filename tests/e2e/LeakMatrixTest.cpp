@@ -3,11 +3,12 @@
 // namespace sees every packet that reaches it, before any firewall or socket there. The client
 // namespace (the machine), a routed namespace behind it (a container) and the server's namespace
 // (its LAN and the VPN server) are the test's own and go with it.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitchRecord.h"
+#include "system/IPAddress.h"
 
 #include "ipc/ClientEndpoint.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -34,13 +36,16 @@ constexpr int PortsPerState = 20;
 
 enum class Sender { Root, OtherUser, Routed };
 
-// One kind of traffic: who sends what where.
+// One kind of traffic: who sends what where (from the probe's own port unless `sourcePort` names
+// one, and from `sourceAddress` when a broadcast must pick its interface).
 struct Traffic {
     const char* name;
     Sender sender;
     const char* protocol;
     QString address;
     quint16 port;
+    quint16 sourcePort = 0;
+    QString sourceAddress = {};
 };
 
 // Built on first use: the lab's addresses are statics of another file.
@@ -56,9 +61,16 @@ const QList<Traffic>& allTraffic()
         // openvpn runs as root; a root process stands for it.
         { "server endpoint from openvpn (root)", Sender::Root, "udp", TunnelLab::serverAddress, 1194 },
         { "server endpoint from another user", Sender::OtherUser, "udp", TunnelLab::serverAddress, 1194 },
-        { "API host, TCP to its URL's port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8443 },
+        // The lab's client runs as root: the API hosts are open to root's processes alone.
+        { "API host, TCP to its URL's port from the client's user", Sender::Root, "tcp", TunnelLab::apiAddress, 8443 },
+        { "API host, TCP to its URL's port from another user", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8443 },
         { "API host, UDP to that port", Sender::OtherUser, "udp", TunnelLab::apiAddress, 8443 },
         { "API host, TCP to another port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8444 },
+        // The DHCP ports lead to the DHCP servers only, not to whatever listens on a LAN host.
+        { "DHCPv4 ports to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress, 67, 68 },
+        { "DHCPv6 ports to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress6, 547, 546 },
+        { "DHCPv4 broadcast", Sender::Root, "udp", QStringLiteral("255.255.255.255"), 67, 68,
+            TunnelLab::clientAddress },
     };
     return list;
 }
@@ -165,10 +177,13 @@ protected:
         QStringList routed;
         for (int i = 0; i < traffic.size(); ++i) {
             const Traffic& t = traffic.at(i);
-            const QString text = QStringLiteral("%1,%2,%3,%4")
-                                     .arg(QString::fromLatin1(t.protocol), t.address)
-                                     .arg(t.port)
-                                     .arg(probePort(state, i));
+            QString text = QStringLiteral("%1,%2,%3,%4")
+                               .arg(QString::fromLatin1(t.protocol), t.address)
+                               .arg(t.port)
+                               .arg(probePort(state, i));
+            if (t.sourcePort != 0) {
+                text += QStringLiteral(",%1,%2").arg(t.sourcePort).arg(t.sourceAddress);
+            }
             (t.sender == Sender::Root ? root : t.sender == Sender::OtherUser ? otherUser : routed) << text;
         }
         // The script comes on standard input: another user may not be able to read the source tree.
@@ -230,16 +245,17 @@ void print(const QList<State>& states, const QStringList& results)
 TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 {
     // Columns in the order of `allTraffic()`.
+    // Without a tunnel nothing reaches the last server: the table forgets it with the tunnel.
     const QList<State> states {
-        { "connecting", "DDDDDDPDPDD" },
-        { "connected", "DDDDDPPDPDD" },
-        { "openvpn killed", "DDDDDDPDPDD" },
-        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDD" },
-        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDD" },
-        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDD" },
-        { "disconnected by the user", "DDDDDDPDPDD" },
+        { "connecting", "DDDDDDPDPDDDDDP" },
+        { "connected", "DDDDDPPDPDDDDDP" },
+        { "openvpn killed", "DDDDDDDDPDDDDDP" },
+        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDDDDDP" },
+        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDDDDDP" },
+        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDDDDDP" },
+        { "disconnected by the user", "DDDDDDDDPDDDDDP" },
         // The control: with the switch off everything but the gone tunnel arrives.
-        { "kill switch disabled", "PPPPPDPPPPP" },
+        { "kill switch disabled", "PPPPPDPPPPPPPPP" },
     };
     QStringList results;
     const auto record = [&](const char* name) {
@@ -323,7 +339,8 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
         }
     }
     EXPECT_FALSE(hasTable());
-    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
 }
 
 TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
@@ -331,7 +348,8 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     const KillSwitchRecord record(LabDaemon::stateDirectory(lab));
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
-    ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
+    // The client's user: root, as the lab's client is.
+    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, &problem)) << problem.toStdString();
     ASSERT_FALSE(hasTable());
 
     LabDaemon daemon(lab);
@@ -355,7 +373,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
 
     // What it blocks: everything but the recorded API host on its port; no server until a connect.
     const QString arrived = probe(0);
-    EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
+    EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDDDDDP"));
 
     // A client is served as usual.
     LabClient client(daemon.nameSuffix());
@@ -388,5 +406,84 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
     EXPECT_TRUE(hasTable());
-    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDD"));
+    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDDDDDP"));
+}
+
+namespace {
+
+// Blocked with the client served: only the API host for the client's user and the DHCP broadcast.
+const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDP");
+
+} // namespace
+
+TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
+{
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    QSignalSpy messages(&client.connection, &DaemonConnection::vpnMessage);
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+    EXPECT_EQ(probe(0), blockedWithClient);
+
+    // What Debian's nftables service does on a reload.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("flush"), QStringLiteral("ruleset") }), 0);
+    ASSERT_TRUE(daemon.waitForOutput("was removed by another program; putting it back"))
+        << daemon.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&messages] {
+            for (const QList<QVariant>& message : qAsConst(messages)) {
+                if (message.at(0).toString()
+                    == QLatin1String("The kill switch was removed by another program and has been put back")) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+    EXPECT_EQ(probe(1), blockedWithClient);
+
+    // Not a loop: putting it back raises no second round.
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.output().count("putting it back"), 1) << daemon.output().toStdString();
+}
+
+TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysOnAfterACrash)
+{
+    const QString state = LabDaemon::stateDirectory(lab);
+    ASSERT_TRUE(QDir().mkpath(state));
+    {
+        // The state directory is read-only for this daemon alone, through a mount of its own.
+        LabDaemon daemon(lab, {}, {},
+            { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                QStringLiteral("private"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""), state });
+        ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+        LabClient client(daemon.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();
+        EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("The kill switch setting could not be saved"));
+        EXPECT_FALSE(client.errors.at(0).at(1).toBool());
+        ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+        EXPECT_EQ(client.errors.count(), 1);
+        daemon.kill();
+    }
+    ASSERT_FALSE(QFileInfo::exists(QDir(state).filePath(KillSwitchRecord::fileName)));
+
+    // Nothing recorded, but the table is there: the user's wish until the user says otherwise. The
+    // API host stays closed until a client says whose it is.
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("found without a record")) << daemon.output().toStdString();
+    EXPECT_TRUE(hasTable());
+    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDDDDDDDP"));
+
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_EQ(probe(1), QStringLiteral("PPPPPDPPPPPPPPP"));
 }

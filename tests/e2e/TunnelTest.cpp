@@ -1,10 +1,10 @@
 // lumenharbord with its OpenVPN engine against a real OpenVPN server, in network namespaces that the
 // tests create and remove, driven through the client's end of the protocol.
-#include "firewall/KillSwitchRecord.h"
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "firewall/KillSwitchRecord.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -230,17 +230,40 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
 }
 
-TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
+TEST_F(TunnelTest, TableRecordedOffIsRemovedAtStartWithALogLine)
 {
-    // A table whose record is gone (the switch was turned off while no daemon could act on it).
+    // The switch was turned off while no daemon could act on the table.
+    QString problem;
+    ASSERT_TRUE(KillSwitchRecord(LabDaemon::stateDirectory(lab)).saveOff(&problem)) << problem.toStdString();
     ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
                   QStringLiteral("inet"), killSwitchTable }),
         0);
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    EXPECT_TRUE(daemon.output().contains("Kill switch not recorded on: removed the table left by an earlier run"))
+    EXPECT_TRUE(daemon.output().contains("Kill switch recorded off: removed the table left by an earlier run"))
         << daemon.output().toStdString();
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
+}
+
+TEST_F(TunnelTest, TableWithoutARecordBlocksUntilTheUserTurnsTheSwitchOff)
+{
+    // The record was lost, or never written: whoever made the table wanted it.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
+                  QStringLiteral("inet"), killSwitchTable }),
+        0);
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("found without a record: kept on until the user turns the switch off"))
+        << daemon.output().toStdString();
+    EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 
 TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
@@ -344,7 +367,7 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
 
-    // Tunnel down: nothing leaves but the server's OpenVPN port, so connecting again still works.
+    // Tunnel down: back to blocking, the last server included; connecting again opens it again.
     client.connection.sendDisconnect();
     ASSERT_TRUE(client.disconnected.wait(15000));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
@@ -404,14 +427,15 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
         EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     }
 
-    // Turned off by the user through the next daemon: the table and the record go, and stay gone.
+    // Turned off by the user through the next daemon: the table goes, the record says off.
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     LabClient client(daemon.nameSuffix());
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(record));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
@@ -428,7 +452,8 @@ TEST_F(TunnelTest, SignOutLiftsTheKillSwitch)
     client.connection.sendLogout();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_FALSE(tables().contains(killSwitchTable.toUtf8()));
-    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 

@@ -146,6 +146,7 @@ void KillSwitchController::disable()
     const KillSwitchRecord::Content off { KillSwitchRecord::Setting::Off, {}, std::nullopt };
     if (m_record.saveOff(&problem)) {
         m_recorded = off;
+        m_recordFailed = false;
     } else {
         // The table goes all the same; a restart finds the old record and blocks again (fails closed).
         qCWarning(lcFirewall).noquote() << QStringLiteral("Kill switch: off not recorded: %1").arg(problem);
@@ -238,12 +239,17 @@ void KillSwitchController::record()
     QString problem;
     if (m_record.saveOn(m_apiAddresses, m_clientUser, &problem)) {
         m_recorded = on;
+        m_recordFailed = false;
         return;
     }
     m_recorded.reset();
     qCWarning(lcFirewall).noquote()
         << QStringLiteral("Kill switch: not recorded, a restart would not apply it again: %1").arg(problem);
-    emit error(tr("The kill switch setting could not be saved"));
+    // Once per failure, not with every change of the tunnel that tries again.
+    if (!m_recordFailed) {
+        m_recordFailed = true;
+        emit error(tr("The kill switch setting could not be saved"));
+    }
 }
 
 void KillSwitchController::resolveAPIHosts(const QStringList& hosts)

@@ -80,6 +80,8 @@ private:
     bool m_on = false;
     std::optional<KillSwitchPolicy> m_applied;
     std::optional<KillSwitchRecord::Content> m_recorded;
+    // Set once the client heard that the record could not be written.
+    bool m_recordFailed = false;
 
     Tunnel m_tunnel = Tunnel::Down;
     QList<VPNEndpoint> m_servers;
