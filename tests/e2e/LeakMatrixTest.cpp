@@ -372,8 +372,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_TRUE(log.contains("Kill switch recorded on")) << log.toStdString();
 
     // What it blocks: everything but the recorded API host on its port; no server until a connect.
-    const QString arrived = probe(0);
-    EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDDDDDP"));
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDP");
 
     // A client is served as usual.
     LabClient client(daemon.nameSuffix());
@@ -406,7 +405,7 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
     EXPECT_TRUE(hasTable());
-    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDDDDDP"));
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDP");
 }
 
 namespace {
@@ -425,13 +424,12 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
     QSignalSpy messages(&client.connection, &DaemonConnection::vpnMessage);
     client.connection.sendEnableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
-    EXPECT_EQ(probe(0), blockedWithClient);
+    EXPECT_EQ(probe(0).toStdString(), blockedWithClient.toStdString());
 
     // What Debian's nftables service does on a reload.
     ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("flush"), QStringLiteral("ruleset") }), 0);
-    ASSERT_TRUE(daemon.waitForOutput("was removed by another program; putting it back"))
-        << daemon.output().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
+    // Put back at once, with a word to the client; what counts is what leaves afterwards.
+    EXPECT_TRUE(QTest::qWaitFor(
         [&messages] {
             for (const QList<QVariant>& message : qAsConst(messages)) {
                 if (message.at(0).toString()
@@ -442,7 +440,9 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
             return false;
         },
         10000));
-    EXPECT_EQ(probe(1), blockedWithClient);
+    EXPECT_TRUE(daemon.output().contains("was removed by another program; putting it back"))
+        << daemon.output().toStdString();
+    EXPECT_EQ(probe(1).toStdString(), blockedWithClient.toStdString());
 
     // Not a loop: putting it back raises no second round.
     client.connection.sendDisableVPNKillSwitch();
@@ -464,11 +464,15 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysO
         LabClient client(daemon.nameSuffix());
         ASSERT_TRUE(client.waitUntilServed());
         client.connection.sendEnableVPNKillSwitch();
-        ASSERT_TRUE(client.errors.wait(10000)) << daemon.output().toStdString();
-        EXPECT_EQ(client.errors.at(0).at(0).toString(), QStringLiteral("The kill switch setting could not be saved"));
-        EXPECT_FALSE(client.errors.at(0).at(1).toBool());
         ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&client] { return !client.errors.isEmpty(); }, 10000))
+            << daemon.output().toStdString();
+        // Once, though the record is tried again with every change.
         EXPECT_EQ(client.errors.count(), 1);
+        for (const QList<QVariant>& error : qAsConst(client.errors)) {
+            EXPECT_EQ(error.at(0).toString(), QStringLiteral("The kill switch setting could not be saved"));
+            EXPECT_FALSE(error.at(1).toBool());
+        }
         daemon.kill();
     }
     ASSERT_FALSE(QFileInfo::exists(QDir(state).filePath(KillSwitchRecord::fileName)));
@@ -479,11 +483,11 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysO
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("found without a record")) << daemon.output().toStdString();
     EXPECT_TRUE(hasTable());
-    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDDDDDDDP"));
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDDDDDDDP");
 
     LabClient client(daemon.nameSuffix());
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_EQ(probe(1), QStringLiteral("PPPPPDPPPPPPPPP"));
+    EXPECT_EQ(probe(1).toStdString(), "PPPPPDPPPPPPPPP");
 }
