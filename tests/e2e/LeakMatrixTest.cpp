@@ -71,6 +71,8 @@ const QList<Traffic>& allTraffic()
         { "DHCPv6 ports to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress6, 547, 546 },
         { "DHCPv4 broadcast", Sender::Root, "udp", QStringLiteral("255.255.255.255"), 67, 68,
             TunnelLab::clientAddress },
+        // On the client's link (the probe adds the interface).
+        { "DHCPv6 to the servers' group", Sender::Root, "udp", QStringLiteral("ff02::1:2"), 547, 546 },
     };
     return list;
 }
@@ -177,8 +179,11 @@ protected:
         QStringList routed;
         for (int i = 0; i < traffic.size(); ++i) {
             const Traffic& t = traffic.at(i);
+            const QString address = t.address.startsWith(QLatin1String("ff02:"))
+                ? t.address + QLatin1Char('%') + lab.clientInterface()
+                : t.address;
             QString text = QStringLiteral("%1,%2,%3,%4")
-                               .arg(QString::fromLatin1(t.protocol), t.address)
+                               .arg(QString::fromLatin1(t.protocol), address)
                                .arg(t.port)
                                .arg(probePort(state, i));
             if (t.sourcePort != 0) {
@@ -247,15 +252,15 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     // Columns in the order of `allTraffic()`.
     // Without a tunnel nothing reaches the last server: the table forgets it with the tunnel.
     const QList<State> states {
-        { "connecting", "DDDDDDPDPDDDDDP" },
-        { "connected", "DDDDDPPDPDDDDDP" },
-        { "openvpn killed", "DDDDDDDDPDDDDDP" },
-        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDDDDDP" },
-        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDDDDDP" },
-        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDDDDDP" },
-        { "disconnected by the user", "DDDDDDDDPDDDDDP" },
+        { "connecting", "DDDDDDPDPDDDDDPP" },
+        { "connected", "DDDDDPPDPDDDDDPP" },
+        { "openvpn killed", "DDDDDDDDPDDDDDPP" },
+        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDDDDDPP" },
+        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDDDDDPP" },
+        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDDDDDPP" },
+        { "disconnected by the user", "DDDDDDDDPDDDDDPP" },
         // The control: with the switch off everything but the gone tunnel arrives.
-        { "kill switch disabled", "PPPPPDPPPPPPPPP" },
+        { "kill switch disabled", "PPPPPDPPPPPPPPPP" },
     };
     QStringList results;
     const auto record = [&](const char* name) {
@@ -372,7 +377,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_TRUE(log.contains("Kill switch recorded on")) << log.toStdString();
 
     // What it blocks: everything but the recorded API host on its port; no server until a connect.
-    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDP");
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDPP");
 
     // A client is served as usual.
     LabClient client(daemon.nameSuffix());
@@ -405,13 +410,13 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
     EXPECT_TRUE(hasTable());
-    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDP");
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDPP");
 }
 
 namespace {
 
 // Blocked with the client served: only the API host for the client's user and the DHCP broadcast.
-const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDP");
+const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDPP");
 
 } // namespace
 
@@ -483,11 +488,11 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysO
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     EXPECT_TRUE(daemon.output().contains("found without a record")) << daemon.output().toStdString();
     EXPECT_TRUE(hasTable());
-    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDDDDDDDP");
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDDDDDDDPP");
 
     LabClient client(daemon.nameSuffix());
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_EQ(probe(1).toStdString(), "PPPPPDPPPPPPPPP");
+    EXPECT_EQ(probe(1).toStdString(), "PPPPPDPPPPPPPPPP");
 }

@@ -13,7 +13,8 @@ Usage:
       sender's side decides what shows up here.
   leak_probe.py send PROBE...
       Sends every probe at once and waits at most about 1.5 s. A probe is
-      "udp|tcp,<address>,<port>,<probe number>[,<source port>[,<source address>]]" (the source
+      "udp|tcp,<address>,<port>,<probe number>[,<source port>[,<source address>]]" (a link-local
+      address with its interface, "ff02::1:2%eth0"; the source
       port is the probe number unless given; a source address picks the interface a broadcast
       leaves by): a UDP probe sends two datagrams 200 ms apart (the
       first may wait for neighbour resolution), a TCP probe tries one connect with a 1 s limit. A
@@ -74,6 +75,8 @@ def send_one(kind, address, port, number, sport, source):
     family = socket.AF_INET6 if ":" in address else socket.AF_INET
     any_address = "::" if family == socket.AF_INET6 else "0.0.0.0"
     try:
+        # A link-local address names its interface ("ff02::1:2%eth0"); getaddrinfo reads the scope.
+        destination = socket.getaddrinfo(address, port, family, 0, 0, socket.AI_NUMERICHOST)[0][4]
         if kind == "udp":
             with socket.socket(family, socket.SOCK_DGRAM) as sock:
                 sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -82,7 +85,7 @@ def send_one(kind, address, port, number, sport, source):
                 sock.bind((source or any_address, sport))
                 for attempt in range(2):
                     try:
-                        sock.sendto(PAYLOAD + str(number).encode(), (address, port))
+                        sock.sendto(PAYLOAD + str(number).encode(), destination)
                     except OSError:
                         pass
                     if attempt == 0:
@@ -93,7 +96,7 @@ def send_one(kind, address, port, number, sport, source):
                 sock.bind((source or any_address, sport))
                 sock.settimeout(1.0)
                 try:
-                    sock.connect((address, port))
+                    sock.connect(destination)
                 except OSError:
                     pass
     except OSError as error:
