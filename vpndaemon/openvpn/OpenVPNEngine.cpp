@@ -122,7 +122,7 @@ OpenVPNEngine::~OpenVPNEngine()
     }
     // openvpn is gone: no server or interface stays open in the table that outlives the daemon.
     m_killSwitch.tunnelDown();
-    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    removeConfiguration();
     wipe(m_username);
     wipe(m_password);
 }
@@ -151,10 +151,23 @@ bool OpenVPNEngine::prepareRunDirectory(QString* problem)
     return PrivateDirectory::prepare(m_settings.runDirectory, problem);
 }
 
-bool OpenVPNEngine::writeConfiguration(const QString& text, QString* problem)
+PrivateFile OpenVPNEngine::configurationFile() const
 {
     // It holds keys: root-only, like everything in the run directory.
-    return PrivateFile(QDir(m_settings.runDirectory).filePath(configurationFileName)).write(text.toUtf8(), problem);
+    return PrivateFile(QDir(m_settings.runDirectory).filePath(configurationFileName));
+}
+
+bool OpenVPNEngine::writeConfiguration(const QString& text, QString* problem)
+{
+    return configurationFile().write(text.toUtf8(), problem);
+}
+
+void OpenVPNEngine::removeConfiguration()
+{
+    QString problem;
+    if (!configurationFile().remove(&problem)) {
+        qCWarning(lcOpenVPN).noquote() << problem;
+    }
 }
 
 void OpenVPNEngine::refuse(const QString& uid, const QString& text, bool isAuthError)
@@ -262,8 +275,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
         &OpenVPNEngine::onProcessFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &OpenVPNEngine::onProcessError);
-    m_process->start(m_settings.program,
-        { QStringLiteral("--config"), QDir(m_settings.runDirectory).filePath(configurationFileName) });
+    m_process->start(m_settings.program, { QStringLiteral("--config"), configurationFile().path() });
 }
 
 void OpenVPNEngine::onProcessError(QProcess::ProcessError processError)
@@ -501,7 +513,7 @@ void OpenVPNEngine::finish()
         qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(restored);
     }
     m_killSwitch.tunnelDown();
-    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    removeConfiguration();
     wipe(m_username);
     wipe(m_password);
     m_state = State::Idle;

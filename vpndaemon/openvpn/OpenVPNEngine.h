@@ -6,6 +6,7 @@
 #include "openvpn/OpenVPNManagement.h"
 #include "system/DNSConfigurator.h"
 #include "system/DNSSettings.h"
+#include "system/PrivateFile.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -57,7 +58,9 @@ private:
     enum class State { Idle, Connecting, Connected, Disconnecting };
 
     bool prepareRunDirectory(QString* problem);
+    PrivateFile configurationFile() const;
     bool writeConfiguration(const QString& text, QString* problem);
+    void removeConfiguration();
     void startStopping();
     void stopAfterError();
     void finish();
