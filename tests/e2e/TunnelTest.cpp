@@ -230,6 +230,24 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
 }
 
+TEST_F(TunnelTest, ResolversLeftByACrashedDaemonAreUndoneAfterAReboot)
+{
+    {
+        LabDaemon crashed(lab);
+        ASSERT_TRUE(crashed.waitForStart()) << crashed.output().toStdString();
+        LabClient client(crashed.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connect(lab.clientConfiguration());
+        ASSERT_TRUE(client.connected.wait(20000)) << crashed.output().toStdString();
+        ASSERT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
+        crashed.kill();
+    }
+    // A reboot empties /run: the next daemon starts with an empty run directory of its own.
+    LabDaemon next(lab);
+    ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
+    EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText) << next.output().toStdString();
+}
+
 TEST_F(TunnelTest, TableRecordedOffIsRemovedAtStartWithALogLine)
 {
     // The switch was turned off while no daemon could act on the table.

@@ -140,6 +140,13 @@ verify=$(systemd-analyze verify /lib/systemd/system/lumenharbord.service 2>&1) |
 if grep -F lumenharbord.service <<<"$verify"; then
     fail "systemd-analyze finds fault with the installed unit"
 fi
+# Before the network, so that a recorded kill switch blocks again before anything leaves at boot.
+grep -qx 'Before=network-pre.target' /lib/systemd/system/lumenharbord.service \
+    || fail "the installed unit is not ordered before network-pre.target"
+grep -qx 'Wants=network-pre.target' /lib/systemd/system/lumenharbord.service \
+    || fail "the installed unit does not pull in network-pre.target"
+grep -E '^After=.*network\.target' /lib/systemd/system/lumenharbord.service \
+    && fail "the installed unit waits for the network"
 getent group "$group" >/dev/null || fail "the package did not create the group $group"
 [ -L /etc/systemd/system/multi-user.target.wants/lumenharbord.service ] || fail "the unit is not enabled"
 [ -d /var/log/Lumenharbor ] || fail "no log directory /var/log/Lumenharbor"

@@ -77,7 +77,9 @@ void wipe(QString& secret)
 OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     : VPNEngine(parent)
     , m_settings(std::move(settings))
-    , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
+    // A resolver file rewritten by a daemon that crashed stays rewritten across a reboot: its undo
+    // must outlive /run.
+    , m_dns(m_settings.resolverFile, QDir(m_settings.stateDirectory).filePath(dnsStateFileName))
     , m_killSwitch(m_settings.stateDirectory)
 {
     connect(&m_killSwitch, &KillSwitchController::error, this,

@@ -32,7 +32,8 @@ public:
         QString runDirectory = QStringLiteral("/run/lumenharbord");
         // Empty: systemd-resolved, resolvconf or /etc/resolv.conf, whichever the machine uses.
         QString resolverFile;
-        // Holds the kill switch's record; made root-only (0700).
+        // Holds what outlives a run and a reboot (the kill switch's record, the DNS state); made
+        // root-only (0700).
         QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
     };
 
