@@ -245,7 +245,8 @@ TEST_F(TunnelTest, ResolversLeftByACrashedDaemonAreUndoneAfterAReboot)
     // A reboot empties /run: the next daemon starts with an empty run directory of its own.
     LabDaemon next(lab);
     ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
-    EXPECT_EQ(clientResolver(), TunnelLab::initialResolverText) << next.output().toStdString();
+    EXPECT_EQ(clientResolver().toStdString(), TunnelLab::initialResolverText.toStdString())
+        << next.output().toStdString();
 }
 
 TEST_F(TunnelTest, TableRecordedOffIsRemovedAtStartWithALogLine)
