@@ -5,8 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <optional>
-
 // An address, port and transport protocol the tunnel talks to, checked when it is made: only such
 // values reach a rule.
 struct VPNEndpoint {
@@ -16,8 +14,7 @@ struct VPNEndpoint {
     quint16 port;
     Transport transport;
 
-    // "udp" or "tcp" as the rules and openvpn's "proto" spell them.
-    static std::optional<Transport> transportNamed(const QString& name);
+    // "udp" or "tcp", as the rules spell them.
     static QString nameOf(Transport transport);
 
     bool operator==(const VPNEndpoint& other) const

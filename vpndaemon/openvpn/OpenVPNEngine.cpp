@@ -363,7 +363,7 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     bool portOk = false;
     const quint16 port = state.remotePort.toUShort(&portOk);
     if (remote && portOk && port != 0) {
-        VPNEndpoint::Transport transport = *VPNEndpoint::transportNamed(m_configuration.protocol());
+        VPNEndpoint::Transport transport = m_configuration.transport();
         for (const VPNEndpoint& endpoint : m_configuration.endpoints()) {
             if (endpoint.address == *remote && endpoint.port == port) {
                 transport = endpoint.transport;

@@ -137,26 +137,4 @@ INSTANTIATE_TEST_SUITE_P(Names, InterfaceNameTest,
         InterfaceCase { "NonASCIILetter", QStringLiteral("t\u00fcn0"), false }),
     [](const ::testing::TestParamInfo<InterfaceCase>& info) { return std::string(info.param.name); });
 
-struct TransportCase {
-    const char* name;
-    const char* text;
-    std::optional<VPNEndpoint::Transport> transport;
-};
-
-class TransportTest : public ::testing::TestWithParam<TransportCase> { };
-
-TEST_P(TransportTest, NamesOnlyUDPAndTCP)
-{
-    EXPECT_EQ(VPNEndpoint::transportNamed(QString::fromLatin1(GetParam().text)), GetParam().transport);
-    if (GetParam().transport) {
-        EXPECT_EQ(VPNEndpoint::nameOf(*GetParam().transport), QString::fromLatin1(GetParam().text));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, TransportTest,
-    ::testing::Values(TransportCase { "UDP", "udp", VPNEndpoint::Transport::UDP },
-        TransportCase { "TCP", "tcp", VPNEndpoint::Transport::TCP }, TransportCase { "SCTP", "sctp", std::nullopt },
-        TransportCase { "Upper", "UDP", std::nullopt }, TransportCase { "Empty", "", std::nullopt }),
-    [](const ::testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
-
 } // namespace
