@@ -166,6 +166,19 @@ protected:
         script = file.readAll();
         farSide = std::make_unique<FarSide>(lab);
         ASSERT_TRUE(farSide->waitUntilReady());
+        // DHCPv6 leaves from the link's own address, which is usable once duplicate address
+        // detection is done with it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                QByteArray tentative;
+                return lab.runInClient(
+                           { QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("show"),
+                               QStringLiteral("dev"), lab.clientInterface(), QStringLiteral("tentative") },
+                           10000, &tentative)
+                    == 0
+                    && tentative.trimmed().isEmpty();
+            },
+            10000));
     }
 
     static int probePort(int state, int index) { return FirstProbePort + state * PortsPerState + index; }
