@@ -2,6 +2,7 @@
 #include "engine/SimulatedVPNEngine.h"
 #include "firewall/KillSwitch.h"
 #include "openvpn/OpenVPNEngine.h"
+#include "service/DaemonLog.h"
 #include "service/DaemonOptions.h"
 #include "service/DaemonService.h"
 #include "service/ReadinessSignal.h"
@@ -69,6 +70,7 @@ QString describe(const PeerPolicy& policy, const QString& groupName)
 int main(int argc, char** argv)
 {
     LoggerManager::fileName = QStringLiteral("lumenharbord");
+    DaemonLog::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumenharbord"));
     QCoreApplication::setApplicationVersion(ProviderModel::version);

@@ -10,6 +10,7 @@
 #include "TunnelLab.h"
 #include "firewall/KillSwitch.h"
 #include "firewall/KillSwitchRecord.h"
+#include "system/IPAddress.h"
 
 #include "ipc/ClientEndpoint.h"
 
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -35,13 +37,16 @@ constexpr int PortsPerState = 20;
 
 enum class Sender { Root, OtherUser, Routed };
 
-// One kind of traffic: who sends what where.
+// One kind of traffic: who sends what where (from the probe's own port unless `sourcePort` names
+// one, and from `sourceAddress` when a broadcast must pick its interface).
 struct Traffic {
     const char* name;
     Sender sender;
     const char* protocol;
     QString address;
     quint16 port;
+    quint16 sourcePort = 0;
+    QString sourceAddress = {};
 };
 
 // Built on first use: the lab's addresses are statics of another file.
@@ -57,9 +62,18 @@ const QList<Traffic>& allTraffic()
         // openvpn runs as root; a root process stands for it.
         { "server endpoint from openvpn (root)", Sender::Root, "udp", TunnelLab::serverAddress, 1194 },
         { "server endpoint from another user", Sender::OtherUser, "udp", TunnelLab::serverAddress, 1194 },
-        { "API host, TCP to its URL's port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8443 },
+        // The lab's client runs as root: the API hosts are open to root's processes alone.
+        { "API host, TCP to its URL's port from the client's user", Sender::Root, "tcp", TunnelLab::apiAddress, 8443 },
+        { "API host, TCP to its URL's port from another user", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8443 },
         { "API host, UDP to that port", Sender::OtherUser, "udp", TunnelLab::apiAddress, 8443 },
         { "API host, TCP to another port", Sender::OtherUser, "tcp", TunnelLab::apiAddress, 8444 },
+        // The DHCP ports lead to the DHCP servers only, not to whatever listens on a LAN host.
+        { "DHCPv4 ports to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress, 67, 68 },
+        { "DHCPv6 ports to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress6, 547, 546 },
+        { "DHCPv4 broadcast", Sender::Root, "udp", QStringLiteral("255.255.255.255"), 67, 68,
+            TunnelLab::clientAddress },
+        // On the client's link (the probe adds the interface).
+        { "DHCPv6 to the servers' group", Sender::Root, "udp", QStringLiteral("ff02::1:2"), 547, 546 },
     };
     return list;
 }
@@ -148,6 +162,19 @@ protected:
         script = file.readAll();
         farSide = std::make_unique<FarSide>(lab);
         ASSERT_TRUE(farSide->waitUntilReady());
+        // DHCPv6 leaves from the link's own address, which is usable once duplicate address
+        // detection is done with it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                QByteArray tentative;
+                return lab.runInClient(
+                           { QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("show"),
+                               QStringLiteral("dev"), lab.clientInterface(), QStringLiteral("tentative") },
+                           10000, &tentative)
+                    == 0
+                    && tentative.trimmed().isEmpty();
+            },
+            10000));
     }
 
     static int probePort(int state, int index) { return FirstProbePort + state * PortsPerState + index; }
@@ -161,10 +188,16 @@ protected:
         QStringList routed;
         for (int i = 0; i < traffic.size(); ++i) {
             const Traffic& t = traffic.at(i);
-            const QString text = QStringLiteral("%1,%2,%3,%4")
-                                     .arg(QString::fromLatin1(t.protocol), t.address)
-                                     .arg(t.port)
-                                     .arg(probePort(state, i));
+            const QString address = t.address.startsWith(QLatin1String("ff02:"))
+                ? t.address + QLatin1Char('%') + lab.clientInterface()
+                : t.address;
+            QString text = QStringLiteral("%1,%2,%3,%4")
+                               .arg(QString::fromLatin1(t.protocol), address)
+                               .arg(t.port)
+                               .arg(probePort(state, i));
+            if (t.sourcePort != 0) {
+                text += QStringLiteral(",%1,%2").arg(t.sourcePort).arg(t.sourceAddress);
+            }
             (t.sender == Sender::Root ? root : t.sender == Sender::OtherUser ? otherUser : routed) << text;
         }
         // The script comes on standard input: another user may not be able to read the source tree.
@@ -218,16 +251,17 @@ void print(const QList<State>& states, const QStringList& results)
 TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
 {
     // Columns in the order of `allTraffic()`.
+    // Without a tunnel nothing reaches the last server: the table forgets it with the tunnel.
     const QList<State> states {
-        { "connecting", "DDDDDDPDPDD" },
-        { "connected", "DDDDDPPDPDD" },
-        { "openvpn killed", "DDDDDDPDPDD" },
-        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDD" },
-        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDD" },
-        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDD" },
-        { "disconnected by the user", "DDDDDDPDPDD" },
+        { "connecting", "DDDDDDPDPDDDDDPP" },
+        { "connected", "DDDDDPPDPDDDDDPP" },
+        { "openvpn killed", "DDDDDDDDPDDDDDPP" },
+        { "daemon killed (SIGKILL), started again, no client yet", "DDDDDDDDPDDDDDPP" },
+        { "daemon stopped (SIGTERM), before it starts again", "DDDDDDDDPDDDDDPP" },
+        { "daemon stopped (SIGTERM), started again, no client yet", "DDDDDDDDPDDDDDPP" },
+        { "disconnected by the user", "DDDDDDDDPDDDDDPP" },
         // The control: with the switch off everything but the gone tunnel arrives.
-        { "kill switch disabled", "PPPPPDPPPPP" },
+        { "kill switch disabled", "PPPPPDPPPPPPPPPP" },
     };
     QStringList results;
     const auto record = [&](const char* name) {
@@ -311,7 +345,8 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
         }
     }
     EXPECT_FALSE(hasKillSwitchTable());
-    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
 }
 
 TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
@@ -319,7 +354,8 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     const KillSwitchRecord record(LabDaemon::stateDirectory(lab));
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
-    ASSERT_TRUE(record.save({ TunnelLab::apiAddress }, &problem)) << problem.toStdString();
+    // The client's user: root, as the lab's client is.
+    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, &problem)) << problem.toStdString();
     ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
@@ -342,8 +378,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     EXPECT_TRUE(log.contains("Kill switch recorded on")) << log.toStdString();
 
     // What it blocks: everything but the recorded API host on its port; no server until a connect.
-    const QString arrived = probe(0);
-    EXPECT_EQ(arrived, QStringLiteral("DDDDDDDDPDD"));
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDPP");
 
     // A client is served as usual.
     LabClient client(suffix);
@@ -376,5 +411,89 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeAppliedIsReportedAndWhatBlockedStay
     EXPECT_FALSE(client.errors.at(0).at(1).toBool());
     // The table of the daemon before still holds.
     EXPECT_TRUE(hasKillSwitchTable());
-    EXPECT_EQ(probe(0), QStringLiteral("DDDDDDDDPDD"));
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDPDDDDDPP");
+}
+
+namespace {
+
+// Blocked with the client served: only the API host for the client's user and the DHCP broadcast.
+const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDPP");
+
+} // namespace
+
+TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
+{
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    QSignalSpy messages(&client.connection, &DaemonConnection::vpnMessage);
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+    EXPECT_EQ(probe(0).toStdString(), blockedWithClient.toStdString());
+
+    // What Debian's nftables service does on a reload.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("flush"), QStringLiteral("ruleset") }), 0);
+    // Put back at once, with a word to the client; what counts is what leaves afterwards.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&messages] {
+            for (const QList<QVariant>& message : qAsConst(messages)) {
+                if (message.at(0).toString()
+                    == QLatin1String("The kill switch was removed by another program and has been put back")) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+    EXPECT_TRUE(daemon.output().contains("was removed by another program; putting it back"))
+        << daemon.output().toStdString();
+    EXPECT_EQ(probe(1).toStdString(), blockedWithClient.toStdString());
+
+    // Not a loop: putting it back raises no second round.
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.output().count("putting it back"), 1) << daemon.output().toStdString();
+}
+
+TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysOnAfterACrash)
+{
+    const QString state = LabDaemon::stateDirectory(lab);
+    ASSERT_TRUE(QDir().mkpath(state));
+    {
+        // The state directory is read-only for this daemon alone, through a mount of its own.
+        LabDaemon daemon(lab, {}, {},
+            { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                QStringLiteral("private"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --bind -o ro \"$0\" \"$0\" && exec \"$@\""), state });
+        ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+        LabClient client(daemon.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&client] { return !client.errors.isEmpty(); }, 10000))
+            << daemon.output().toStdString();
+        // Once, though the record is tried again with every change.
+        EXPECT_EQ(client.errors.count(), 1);
+        for (const QList<QVariant>& error : qAsConst(client.errors)) {
+            EXPECT_EQ(error.at(0).toString(), QStringLiteral("The kill switch setting could not be saved"));
+            EXPECT_FALSE(error.at(1).toBool());
+        }
+        daemon.kill();
+    }
+    ASSERT_FALSE(QFileInfo::exists(QDir(state).filePath(KillSwitchRecord::fileName)));
+
+    // Nothing recorded, but the table is there: the user's wish until the user says otherwise. The
+    // API host stays closed until a client says whose it is.
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("found without a record")) << daemon.output().toStdString();
+    EXPECT_TRUE(hasKillSwitchTable());
+    EXPECT_EQ(probe(0).toStdString(), "DDDDDDDDDDDDDDPP");
+
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_EQ(probe(1).toStdString(), "PPPPPDPPPPPPPPPP");
 }

@@ -215,10 +215,31 @@ TEST_F(TunnelTest, CrashedDaemonTakesOpenVPNAlongAndTheNextOneCleansUp)
     EXPECT_FALSE(ping(TunnelLab::serverAddress));
 }
 
-TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
+TEST_F(TunnelTest, ResolversLeftByACrashedDaemonAreUndoneAfterAReboot)
 {
-    // A table whose record is gone (the switch was turned off while no daemon could act on it), and the
-    // table of another instance (the installed daemon), which is not this daemon's to remove.
+    {
+        LabDaemon crashed(lab);
+        ASSERT_TRUE(crashed.waitForStart()) << crashed.output().toStdString();
+        LabClient client(crashed.nameSuffix());
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connect(lab.clientConfiguration());
+        ASSERT_TRUE(client.connected.wait(20000)) << crashed.output().toStdString();
+        ASSERT_TRUE(clientResolver().contains(TunnelLab::pushedDNSServer.toUtf8()));
+        crashed.kill();
+    }
+    // A reboot empties /run: the next daemon starts with an empty run directory of its own.
+    LabDaemon next(lab);
+    ASSERT_TRUE(next.waitForStart()) << next.output().toStdString();
+    EXPECT_EQ(clientResolver().toStdString(), TunnelLab::initialResolverText.toStdString())
+        << next.output().toStdString();
+}
+
+TEST_F(TunnelTest, TableRecordedOffIsRemovedAtStartWithALogLine)
+{
+    // The switch was turned off while no daemon could act on the table. The table of another
+    // instance (the installed daemon) is not this daemon's to remove.
+    QString problem;
+    ASSERT_TRUE(KillSwitchRecord(LabDaemon::stateDirectory(lab)).saveOff(&problem)) << problem.toStdString();
     const QString other = KillSwitch::tableName(QString());
     for (const QString& name : { table(), other }) {
         ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
@@ -227,11 +248,32 @@ TEST_F(TunnelTest, TableNobodyRecordedIsRemovedAtStartWithALogLine)
     }
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
-    EXPECT_TRUE(daemon.output().contains("Kill switch not recorded on: removed the table left by an earlier run"))
+    EXPECT_TRUE(daemon.output().contains("Kill switch recorded off: removed the table left by an earlier run"))
         << daemon.output().toStdString();
     const QList<QByteArray> lines = tables().split('\n');
     EXPECT_FALSE(lines.contains("table inet " + table().toUtf8()));
     EXPECT_TRUE(lines.contains("table inet " + other.toUtf8()));
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
+}
+
+TEST_F(TunnelTest, TableWithoutARecordBlocksUntilTheUserTurnsTheSwitchOff)
+{
+    // The record was lost, or never written: whoever made the table wanted it.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("add"), QStringLiteral("table"),
+                  QStringLiteral("inet"), table() }),
+        0);
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("found without a record: kept on until the user turns the switch off"))
+        << daemon.output().toStdString();
+    EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
+
+    LabClient client(daemon.nameSuffix());
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    EXPECT_FALSE(tables().contains(table().toUtf8()));
+    EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 
 TEST_F(TunnelTest, ConfigurationLeftByAKilledDaemonIsRemovedAtStart)
@@ -335,7 +377,7 @@ TEST_F(TunnelTest, KillSwitchLetsOnlyTheTunnelAndItsServerThrough)
     EXPECT_TRUE(ping(TunnelLab::serverTunnelAddress));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
 
-    // Tunnel down: nothing leaves but the server's OpenVPN port, so connecting again still works.
+    // Tunnel down: back to blocking, the last server included; connecting again opens it again.
     client.connection.sendDisconnect();
     ASSERT_TRUE(client.disconnected.wait(15000));
     EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
@@ -395,14 +437,15 @@ TEST_F(TunnelTest, KillSwitchOutlivesAStopUntilTheUserTurnsItOff)
         EXPECT_FALSE(ping(TunnelLab::otherServerAddress));
     }
 
-    // Turned off by the user through the next daemon: the table and the record go, and stay gone.
+    // Turned off by the user through the next daemon: the table goes, the record says off.
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
     LabClient client(suffix);
     ASSERT_TRUE(client.waitUntilServed());
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(record));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(tables().contains(table().toUtf8()));
@@ -419,7 +462,8 @@ TEST_F(TunnelTest, SignOutLiftsTheKillSwitch)
     client.connection.sendLogout();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_FALSE(tables().contains(table().toUtf8()));
-    EXPECT_FALSE(QFileInfo::exists(QDir(LabDaemon::stateDirectory(lab)).filePath(KillSwitchRecord::fileName)));
+    QString problem;
+    EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
     EXPECT_TRUE(ping(TunnelLab::otherServerAddress));
 }
 

@@ -65,6 +65,8 @@ public:
     // default).
     QString clientConfiguration(const QString& remote = serverAddress) const;
     QString clientNamespace() const { return m_clientNamespace; }
+    // The client namespace's end of the link, for traffic that names its interface.
+    QString clientInterface() const { return m_clientVeth; }
     QString serverNamespace() const { return m_serverNamespace; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
     QString clientResolverFile() const;

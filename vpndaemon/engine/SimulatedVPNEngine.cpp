@@ -1,23 +1,12 @@
 #include "engine/SimulatedVPNEngine.h"
 
-#include "core/LoggerManager.h"
+#include "service/DaemonLog.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 const QString SimulatedVPNEngine::rejectedPassword = QStringLiteral("wrong");
-
-namespace {
-
-void log(const QString& message)
-{
-    if (LoggerManager* logger = LoggerManager::instance()) {
-        logger->logDebug(QStringLiteral("DAEMON"), message);
-    }
-}
-
-} // namespace
 
 SimulatedVPNEngine::SimulatedVPNEngine(QObject* parent)
     : VPNEngine(parent)
@@ -56,7 +45,8 @@ void SimulatedVPNEngine::connectVPN(const OpenVPNConfigurationModel& configurati
         m_outcome = Outcome::Connect;
     }
     // Names only: the configuration text and the credentials stay out of the log.
-    log(QStringLiteral("Simulated tunnel for '%1' (%2) is connecting").arg(configuration.getName(), m_uid));
+    qCInfo(lcEngine).noquote()
+        << QStringLiteral("Simulated tunnel for '%1' (%2) is connecting").arg(configuration.getName(), m_uid);
 
     m_state = State::Connecting;
     emit connecting(m_uid);
@@ -69,7 +59,7 @@ void SimulatedVPNEngine::finishConnecting()
 {
     switch (m_outcome) {
     case Outcome::AuthenticationFailure:
-        log(QStringLiteral("Simulated tunnel for %1 rejected the credentials").arg(m_uid));
+        qCInfo(lcEngine).noquote() << QStringLiteral("Simulated tunnel for %1 rejected the credentials").arg(m_uid);
         emit error(m_uid, tr("Authentication failed"), true);
         m_state = State::Idle;
         emit disconnected(m_uid);
@@ -83,7 +73,8 @@ void SimulatedVPNEngine::finishConnecting()
         break;
     }
     m_state = State::Connected;
-    log(QStringLiteral("Simulated tunnel for %1 is up, server %2").arg(m_uid, m_serverAddress));
+    qCInfo(lcEngine).noquote()
+        << QStringLiteral("Simulated tunnel for %1 is up, server %2").arg(m_uid, m_serverAddress);
     emit information(m_uid, m_serverAddress);
     emit connected(m_uid);
     m_statistics.start();
@@ -109,7 +100,7 @@ void SimulatedVPNEngine::disconnectVPN()
     }
     stop();
     m_state = State::Disconnecting;
-    log(QStringLiteral("Simulated tunnel for %1 is disconnecting").arg(m_uid));
+    qCInfo(lcEngine).noquote() << QStringLiteral("Simulated tunnel for %1 is disconnecting").arg(m_uid);
     emit disconnecting(m_uid);
     m_step.disconnect(this);
     connect(&m_step, &QTimer::timeout, this, &SimulatedVPNEngine::finishDisconnecting);
@@ -119,20 +110,21 @@ void SimulatedVPNEngine::disconnectVPN()
 void SimulatedVPNEngine::finishDisconnecting()
 {
     m_state = State::Idle;
-    log(QStringLiteral("Simulated tunnel for %1 is down").arg(m_uid));
+    qCInfo(lcEngine).noquote() << QStringLiteral("Simulated tunnel for %1 is down").arg(m_uid);
     emit disconnected(m_uid);
 }
 
-void SimulatedVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains)
+void SimulatedVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t)
 {
-    log(QStringLiteral("Simulated kill switch on: %1 processes and %2 hosts let through, nothing blocked")
-            .arg(processIDs.size())
-            .arg(domains.size()));
+    qCInfo(lcEngine).noquote() << QStringLiteral(
+        "Simulated kill switch on: %1 processes and %2 hosts let through, nothing blocked")
+                                      .arg(processIDs.size())
+                                      .arg(domains.size());
 }
 
 void SimulatedVPNEngine::disableKillSwitch()
 {
-    log(QStringLiteral("Simulated kill switch off"));
+    qCInfo(lcEngine).noquote() << QStringLiteral("Simulated kill switch off");
 }
 
 void SimulatedVPNEngine::logout()
@@ -146,7 +138,7 @@ void SimulatedVPNEngine::clientGone()
 {
     // No client, no tunnel: the next client finds the daemon idle, as its own state says.
     if (m_state != State::Idle) {
-        log(QStringLiteral("Client gone: simulated tunnel for %1 taken down").arg(m_uid));
+        qCInfo(lcEngine).noquote() << QStringLiteral("Client gone: simulated tunnel for %1 taken down").arg(m_uid);
     }
     stop();
     m_state = State::Idle;

@@ -21,7 +21,7 @@ public:
 
     void connectVPN(const OpenVPNConfigurationModel& configuration) override;
     void disconnectVPN() override;
-    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains) override;
+    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) override;
     void disableKillSwitch() override;
     void logout() override;
     void clientGone() override;

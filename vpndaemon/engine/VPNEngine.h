@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class OpenVPNConfigurationModel;
 
 // What runs the tunnel behind the daemon's protocol end. The daemon hands it the client's
@@ -23,8 +25,9 @@ public:
     // Takes the tunnel down; reports disconnecting, then disconnected. Also answers when idle, so
     // that a client that believes otherwise returns to idle.
     virtual void disconnectVPN() = 0;
-    // processIDs: the daemon's own, then the client's; domains: the service's API hosts.
-    virtual void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains) = 0;
+    // processIDs: the daemon's own, then the client's; domains: the service's API hosts;
+    // clientUser: the user the client runs as, as the kernel reported it.
+    virtual void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) = 0;
     virtual void disableKillSwitch() = 0;
     // The user signed out.
     virtual void logout() = 0;

@@ -1,6 +1,6 @@
 #include "firewall/KillSwitch.h"
 
-#include "system/IPAddress.h"
+#include "firewall/KillSwitchPolicy.h"
 
 #include <nftables/libnftables.h>
 
@@ -24,105 +24,6 @@ QString KillSwitch::tableName(const QString& nameSuffix)
         }
     }
     return name;
-}
-
-namespace {
-
-// "add" then "delete" removes the table whether or not it exists, inside the same transaction.
-QString dropTable(const QString& table)
-{
-    return QStringLiteral("add table inet %1\ndelete table inet %1\n").arg(table);
-}
-
-QString addressRule(const IPAddress& address, const QString& rest)
-{
-    return QStringLiteral("        %1 daddr %2 %3\n")
-        .arg(address.isIPv4() ? QStringLiteral("ip") : QStringLiteral("ip6"), address.text(), rest);
-}
-
-// Interface names reach the rule text: the kernel's limit and no quoting characters.
-bool isValidInterfaceName(const QString& name)
-{
-    if (name.isEmpty() || name.size() > 15) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_')
-            && c != QLatin1Char('.')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-QString KillSwitchRules::ruleset(const QString& table) const
-{
-    const bool withTunnel = isValidInterfaceName(tunnelInterface);
-    QString text = dropTable(table);
-    text += QStringLiteral(
-        "table inet %1 {\n    chain output {\n        type filter hook output priority 0; policy drop;\n")
-                .arg(table);
-    text += QStringLiteral("        oifname \"lo\" accept\n");
-    if (withTunnel) {
-        text += QStringLiteral("        oifname \"%1\" accept\n").arg(tunnelInterface);
-    }
-    for (const VPNEndpoint& endpoint : endpoints) {
-        const std::optional<IPAddress> address = IPAddress::parse(endpoint.address);
-        if (!address || endpoint.port == 0
-            || (endpoint.protocol != QLatin1String("udp") && endpoint.protocol != QLatin1String("tcp"))) {
-            continue;
-        }
-        // openvpn runs as root; any other process talking to the server would go around the tunnel.
-        text += addressRule(
-            *address, QStringLiteral("%1 dport %2 meta skuid 0 accept").arg(endpoint.protocol).arg(endpoint.port));
-    }
-    QStringList ports;
-    for (const quint16 port : apiPorts) {
-        if (port != 0 && !ports.contains(QString::number(port))) {
-            ports << QString::number(port);
-        }
-    }
-    if (!ports.isEmpty()) {
-        const QString portRule = QStringLiteral("tcp dport { %1 } accept").arg(ports.join(QStringLiteral(", ")));
-        for (const QString& allowed : allowedAddresses) {
-            if (const std::optional<IPAddress> address = IPAddress::parse(allowed)) {
-                text += addressRule(*address, portRule);
-            }
-        }
-    }
-    // DHCP for IPv4 and IPv6, and the neighbour discovery without which IPv6 does not work on a link.
-    text += QStringLiteral("        udp sport 68 udp dport 67 accept\n"
-                           "        udp sport 546 udp dport 547 accept\n"
-                           "        icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n"
-                           "    }\n");
-    // What the machine routes for others (containers, virtual machines, namespaces) leaves by the
-    // tunnel or not at all; only the replies to it come back in from the tunnel.
-    text += QStringLiteral("    chain forward {\n        type filter hook forward priority 0; policy drop;\n");
-    if (withTunnel) {
-        text += QStringLiteral("        oifname \"%1\" accept\n"
-                               "        iifname \"%1\" ct state established,related accept\n")
-                    .arg(tunnelInterface);
-    }
-    text += QStringLiteral("    }\n}\n");
-    return text;
-}
-
-QString KillSwitchRules::describe() const
-{
-    QStringList endpointTexts;
-    for (const VPNEndpoint& endpoint : endpoints) {
-        endpointTexts << QStringLiteral("%1 %2/%3").arg(endpoint.address).arg(endpoint.port).arg(endpoint.protocol);
-    }
-    QStringList portTexts;
-    for (const quint16 port : apiPorts) {
-        portTexts << QString::number(port);
-    }
-    return QStringLiteral("loopback, tunnel interface %1, server endpoints for openvpn [%2], API addresses [%3] on "
-                          "TCP ports [%4], DHCP; forwarding only by the tunnel; all else dropped")
-        .arg(tunnelInterface, endpointTexts.join(QStringLiteral(", ")), allowedAddresses.join(QStringLiteral(", ")),
-            portTexts.join(QStringLiteral(", ")));
 }
 
 KillSwitch::KillSwitch(QString table)
@@ -160,9 +61,9 @@ bool KillSwitch::run(const QString& commands, QString* problem)
     return true;
 }
 
-bool KillSwitch::apply(const KillSwitchRules& rules, QString* problem)
+bool KillSwitch::apply(const KillSwitchPolicy& policy, QString* problem)
 {
-    if (!run(rules.ruleset(m_table), problem)) {
+    if (!run(policy.ruleset(m_table), problem)) {
         return false;
     }
     m_applied = true;
@@ -176,7 +77,7 @@ bool KillSwitch::exists()
 
 bool KillSwitch::remove(QString* problem)
 {
-    if (!run(dropTable(m_table), problem)) {
+    if (!run(KillSwitchPolicy::dropTable(m_table), problem)) {
         return false;
     }
     m_applied = false;

@@ -1,20 +1,12 @@
 #include "firewall/KillSwitchRecord.h"
 
-#include "system/IPAddress.h"
 #include "system/PrivateDirectory.h"
+#include "system/PrivateFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const QString KillSwitchRecord::fileName = QStringLiteral("killswitch.json");
 
@@ -22,13 +14,7 @@ namespace {
 
 const QString enabledKey = QStringLiteral("enabled");
 const QString apiAddressesKey = QStringLiteral("apiAddresses");
-// Far more than any record holds; a bigger file is not ours.
-constexpr qint64 MaximumSize = 64 * 1024;
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
+const QString clientUserKey = QStringLiteral("clientUser");
 
 } // namespace
 
@@ -42,84 +28,60 @@ QString KillSwitchRecord::path() const
     return QDir(m_directory).filePath(fileName);
 }
 
-std::optional<QStringList> KillSwitchRecord::load(QString* problem) const
+KillSwitchRecord::Content KillSwitchRecord::load(QString* problem) const
 {
-    const QByteArray encoded = QFile::encodeName(path());
-    const int descriptor = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        *problem = QStringLiteral("%1 cannot be read: %2").arg(path(), systemError());
-        return QStringList();
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        *problem = QStringLiteral("%1 cannot be read").arg(path());
-        return QStringList();
-    }
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || (status.st_mode & 077) != 0 || status.st_size > MaximumSize) {
-        *problem = QStringLiteral("%1 is not a private file of the daemon's own").arg(path());
-        return QStringList();
+    const std::optional<QByteArray> text = PrivateFile(path()).read(problem);
+    if (!text) {
+        return { problem->isEmpty() ? Setting::Missing : Setting::On, {}, std::nullopt };
     }
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(MaximumSize), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         *problem = QStringLiteral("%1 is damaged").arg(path());
-        return QStringList();
+        return { Setting::On, {}, std::nullopt };
     }
     const QJsonObject object = document.object();
     if (object.value(enabledKey) == QJsonValue(false)) {
-        return std::nullopt;
+        return { Setting::Off, {}, std::nullopt };
     }
-    QStringList addresses;
+    Content content { Setting::On, {}, std::nullopt };
     for (const QJsonValue& value : object.value(apiAddressesKey).toArray()) {
         // Written by this daemon, read back as addresses only: nothing else reaches the rules.
         const std::optional<IPAddress> address = IPAddress::parse(value.toString());
-        if (address && !addresses.contains(address->text())) {
-            addresses << address->text();
+        if (address && !content.apiAddresses.contains(*address)) {
+            content.apiAddresses << *address;
         }
     }
-    return addresses;
+    const QJsonValue user = object.value(clientUserKey);
+    // A user id is a whole number below 2^32 - 1 (that one means "none" to the kernel); a double
+    // holds each exactly.
+    if (user.isDouble() && user.toDouble() >= 0 && user.toDouble() < 4294967295.0
+        && user.toDouble() == static_cast<double>(static_cast<qint64>(user.toDouble()))) {
+        content.clientUser = static_cast<uid_t>(user.toDouble());
+    }
+    return content;
 }
 
-bool KillSwitchRecord::save(const QStringList& apiAddresses, QString* problem) const
+bool KillSwitchRecord::saveOn(
+    const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser, QString* problem) const
 {
-    if (!PrivateDirectory::prepare(m_directory, problem)) {
-        return false;
+    QJsonArray addresses;
+    for (const IPAddress& address : apiAddresses) {
+        addresses << address.text();
     }
-    const QByteArray content = QJsonDocument(
-        QJsonObject { { enabledKey, true }, { apiAddressesKey, QJsonArray::fromStringList(apiAddresses) } })
-                                   .toJson(QJsonDocument::Compact);
-    const QString temporary = path() + QStringLiteral(".new");
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
-    ::unlink(encodedTemporary.constData());
-    const int descriptor
-        = ::open(encodedTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor < 0) {
-        *problem = QStringLiteral("%1 cannot be written: %2").arg(temporary, systemError());
-        return false;
+    QJsonObject object { { enabledKey, true }, { apiAddressesKey, addresses } };
+    if (clientUser) {
+        object.insert(clientUserKey, static_cast<double>(*clientUser));
     }
-    const bool written = ::write(descriptor, content.constData(), static_cast<size_t>(content.size()))
-            == static_cast<ssize_t>(content.size())
-        && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    if (!written || std::rename(encodedTemporary.constData(), QFile::encodeName(path()).constData()) != 0) {
-        *problem = QStringLiteral("%1 cannot be written: %2").arg(path(), systemError());
-        ::unlink(encodedTemporary.constData());
-        return false;
-    }
-    return true;
+    return save(QJsonDocument(object).toJson(QJsonDocument::Compact), problem);
 }
 
-bool KillSwitchRecord::clear(QString* problem) const
+bool KillSwitchRecord::saveOff(QString* problem) const
 {
-    if (::unlink(QFile::encodeName(path()).constData()) != 0 && errno != ENOENT) {
-        *problem = QStringLiteral("%1 cannot be removed: %2").arg(path(), systemError());
-        return false;
-    }
-    return true;
+    return save(QJsonDocument(QJsonObject { { enabledKey, false } }).toJson(QJsonDocument::Compact), problem);
+}
+
+bool KillSwitchRecord::save(const QByteArray& content, QString* problem) const
+{
+    return PrivateDirectory::prepare(m_directory, problem) && PrivateFile(path()).write(content, problem);
 }

@@ -1,31 +1,53 @@
 #pragma once
 
+#include "system/IPAddress.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
+#include <sys/types.h>
 
-// The daemon's memory that the user turned the kill switch on: a root-only file in the state
-// directory, so that a daemon started after a crash, an upgrade or a stop blocks again before it
-// serves anyone. It holds the API addresses the kill switch let through, which a restarted daemon
-// cannot look up while the table blocks DNS.
+// The daemon's memory of the user's kill-switch setting: a root-only file in the state directory,
+// so that a daemon started after a crash, an upgrade or a stop blocks again before it serves anyone.
+// While on it holds the API addresses the kill switch let through, which a restarted daemon cannot
+// look up while the table blocks DNS, and the client's user they are open to. Turning the switch off
+// is written down as well: only that lets a restarted daemon lift a table it finds.
 class KillSwitchRecord {
 public:
     static const QString fileName;
 
+    enum class Setting {
+        Missing, // no record: the switch was never turned on, or the record was lost
+        Off,
+        On,
+    };
+    struct Content {
+        Setting setting = Setting::Missing;
+        QList<IPAddress> apiAddresses;
+        std::optional<uid_t> clientUser;
+
+        bool operator==(const Content& other) const
+        {
+            return setting == other.setting && apiAddresses == other.apiAddresses && clientUser == other.clientUser;
+        }
+    };
+
     explicit KillSwitchRecord(QString directory);
 
-    // The recorded API addresses when the kill switch is recorded on; nothing when it is not.
-    // A record that exists but cannot be read counts as on, with no addresses: the user asked for
-    // the switch, and a damaged file must not open the way. `problem` says what was wrong then.
-    std::optional<QStringList> load(QString* problem) const;
-    // Records the switch on, replacing the file in one step (written beside it, then renamed).
-    bool save(const QStringList& apiAddresses, QString* problem) const;
+    // What was recorded. A record that exists but cannot be read counts as on, with no addresses
+    // and no user: the user asked for the switch, and a damaged file must not open the way.
+    // `problem` says what was wrong then.
+    Content load(QString* problem) const;
+    // Records the switch on, replacing the file in one step.
+    bool saveOn(const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser, QString* problem) const;
     // Records the switch off.
-    bool clear(QString* problem) const;
+    bool saveOff(QString* problem) const;
 
     QString path() const;
 
 private:
+    bool save(const QByteArray& content, QString* problem) const;
+
     QString m_directory;
 };

@@ -6,16 +6,16 @@
 
 namespace {
 
-// "udp" or "tcp" for an openvpn protocol name ("udp6", "tcp-client", …); empty for anything else.
-QString transport(const QByteArray& protocol)
+// The transport of an openvpn protocol name ("udp6", "tcp-client", …); nothing for anything else.
+std::optional<VPNEndpoint::Transport> transport(const QByteArray& protocol)
 {
     if (protocol.startsWith("udp")) {
-        return QStringLiteral("udp");
+        return VPNEndpoint::Transport::UDP;
     }
     if (protocol.startsWith("tcp")) {
-        return QStringLiteral("tcp");
+        return VPNEndpoint::Transport::TCP;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::optional<quint16> portNumber(const QByteArray& text)
@@ -93,22 +93,21 @@ QString AcceptedConfiguration::text() const
     return QString::fromUtf8(text);
 }
 
-QString AcceptedConfiguration::protocol() const
+VPNEndpoint::Transport AcceptedConfiguration::transport() const
 {
-    QString protocol = QStringLiteral("udp");
+    VPNEndpoint::Transport result = VPNEndpoint::Transport::UDP;
     for (const OpenVPNDirective& directive : directives()) {
-        if (directive.name == "proto" && !directive.parameters.isEmpty()
-            && !transport(directive.parameters.first()).isEmpty()) {
-            protocol = transport(directive.parameters.first());
+        if (directive.name == "proto" && !directive.parameters.isEmpty()) {
+            result = ::transport(directive.parameters.first()).value_or(result);
         }
     }
-    return protocol;
+    return result;
 }
 
 QList<VPNEndpoint> AcceptedConfiguration::endpoints() const
 {
     quint16 defaultPort = 1194;
-    const QString defaultProtocol = protocol();
+    const VPNEndpoint::Transport defaultTransport = transport();
     const QList<OpenVPNDirective> all = directives();
     for (const OpenVPNDirective& directive : all) {
         if ((directive.name == "port" || directive.name == "rport") && !directive.parameters.isEmpty()) {
@@ -124,9 +123,8 @@ QList<VPNEndpoint> AcceptedConfiguration::endpoints() const
         if (!address) {
             continue;
         }
-        const QString ownProtocol = transport(directive.parameters.value(2));
-        const VPNEndpoint endpoint { address->text(), portNumber(directive.parameters.value(1)).value_or(defaultPort),
-            ownProtocol.isEmpty() ? defaultProtocol : ownProtocol };
+        const VPNEndpoint endpoint { *address, portNumber(directive.parameters.value(1)).value_or(defaultPort),
+            ::transport(directive.parameters.value(2)).value_or(defaultTransport) };
         if (!result.contains(endpoint)) {
             result << endpoint;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firewall/KillSwitch.h"
+#include "firewall/VPNEndpoint.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -53,8 +53,8 @@ public:
     // line leaves out, the last one given winning, as openvpn reads them). Servers named by host
     // name are left to what openvpn reports once it has resolved them.
     QList<VPNEndpoint> endpoints() const;
-    // "udp" or "tcp": the transport of a `remote` without its own protocol.
-    QString protocol() const;
+    // The transport of a `remote` without its own protocol.
+    VPNEndpoint::Transport transport() const;
     // "tap" when the configuration asks for a layer-2 device, "tun" otherwise (`dev-type` wins over
     // the name given to `dev`, as in openvpn).
     QString deviceType() const;

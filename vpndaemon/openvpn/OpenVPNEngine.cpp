@@ -1,17 +1,16 @@
 #include "openvpn/OpenVPNEngine.h"
 
-#include "system/IPAddress.h"
-#include "openvpn/OpenVPNDirectiveFilter.h"
-#include "system/PrivateDirectory.h"
 #include "core/LoggerManager.h"
-#include "core/ServiceUrls.h"
+#include "openvpn/OpenVPNDirectiveFilter.h"
+#include "service/DaemonLog.h"
+#include "system/IPAddress.h"
+#include "system/PrivateDirectory.h"
+#include "system/PrivateFile.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -32,13 +31,6 @@ const QString configurationFileName = QStringLiteral("openvpn.conf");
 const QString managementSocketName = QStringLiteral("management.sock");
 const QString dnsStateFileName = QStringLiteral("dns-state.json");
 
-void log(const QString& message)
-{
-    if (LoggerManager* logger = LoggerManager::instance()) {
-        logger->logDebug(QStringLiteral("DAEMON"), message);
-    }
-}
-
 // What a client or openvpn chose, as it may appear in a log line.
 QString peer(const QString& text)
 {
@@ -58,7 +50,8 @@ void removeLeftovers(const QString& runDirectory, const QStringList& names)
     for (const QString& name : names) {
         const QByteArray path = QFile::encodeName(QDir(runDirectory).filePath(name));
         if (::unlink(path.constData()) == 0) {
-            log(QStringLiteral("Removed %1, left in %2 by an earlier run").arg(name, runDirectory));
+            qCInfo(lcOpenVPN).noquote()
+                << QStringLiteral("Removed %1, left in %2 by an earlier run").arg(name, runDirectory);
         }
     }
 }
@@ -84,82 +77,30 @@ void wipe(QString& secret)
 OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     : VPNEngine(parent)
     , m_settings(std::move(settings))
-    , m_dns(m_settings.resolverFile, QDir(m_settings.runDirectory).filePath(dnsStateFileName))
-    , m_killSwitch(m_settings.killSwitchTable)
-    , m_killSwitchRecord(m_settings.stateDirectory)
+    // A resolver file rewritten by a daemon that crashed stays rewritten across a reboot: its undo
+    // must outlive /run.
+    , m_dns(m_settings.resolverFile, QDir(m_settings.stateDirectory).filePath(dnsStateFileName))
+    , m_killSwitch(m_settings.stateDirectory, m_settings.killSwitchTable)
 {
+    connect(&m_killSwitch, &KillSwitchController::error, this,
+        [this](const QString& text) { emit error(m_uid, text, false); });
+    connect(&m_killSwitch, &KillSwitchController::message, this,
+        [this](const QString& text) { emit message(m_uid, text); });
     m_stopTimer.setSingleShot(true);
     m_stopTimer.setInterval(StopTimeoutMs);
     connect(&m_stopTimer, &QTimer::timeout, this, [this] {
         if (m_process && m_process->state() != QProcess::NotRunning) {
-            log(QStringLiteral("openvpn did not stop in time; killed"));
+            qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn did not stop in time; killed");
             m_process->kill();
         }
     });
-    m_lookupTimer.setSingleShot(true);
-    m_lookupTimer.setInterval(LookupTimeoutMs);
-    connect(&m_lookupTimer, &QTimer::timeout, this, [this] {
-        if (m_pendingLookups > 0) {
-            log(QStringLiteral("Kill switch: %1 API hosts not resolved in time").arg(m_pendingLookups));
-            m_pendingLookups = 0;
-            ++m_lookupGeneration;
-            keepKnownAPIAddresses();
-            applyKillSwitch();
-        }
-    });
-
     removeLeftovers(m_settings.runDirectory, { configurationFileName, managementSocketName });
     // Resolvers of a tunnel whose daemon did not stop cleanly would point at a server that is gone.
     const QString recovered = m_dns.recover();
     if (!recovered.isEmpty()) {
-        log(QStringLiteral("DNS: %1").arg(recovered));
+        qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(recovered);
     }
-    restoreKillSwitch();
-}
-
-void OpenVPNEngine::restoreKillSwitch()
-{
-    QString problem;
-    if (!PrivateDirectory::prepare(m_settings.stateDirectory, &problem)) {
-        log(QStringLiteral("Kill switch: %1").arg(problem));
-    }
-    problem.clear();
-    const std::optional<QStringList> recorded = m_killSwitchRecord.load(&problem);
-    if (!problem.isEmpty()) {
-        log(QStringLiteral("Kill switch: %1; taken as on").arg(problem));
-    }
-    if (recorded) {
-        // The user turned it on and nobody turned it off: it blocks again before any client is
-        // served, with the API hosts open (their addresses cannot be looked up now) and no server
-        // until a connect names one.
-        m_killSwitchOn = true;
-        m_apiAddresses = *recorded;
-        log(QStringLiteral("Kill switch recorded on in %1: applying it before serving clients")
-                .arg(m_killSwitchRecord.path()));
-        applyKillSwitch();
-        return;
-    }
-    // A table nobody asked for any more (turned off while this daemon could not act on it) would keep
-    // the machine offline with nobody to lift it.
-    if (m_killSwitch.exists()) {
-        log(m_killSwitch.remove(&problem)
-                ? QStringLiteral("Kill switch not recorded on: removed the table left by an earlier run")
-                : QStringLiteral("Kill switch not recorded on, but the table left by an earlier run cannot be "
-                                 "removed: %1")
-                      .arg(problem));
-    }
-}
-
-QList<quint16> OpenVPNEngine::apiPorts()
-{
-    QList<quint16> ports;
-    for (const QUrl& base : { ServiceUrls::accountApi(), ServiceUrls::platformApi() }) {
-        const int port = base.port(base.scheme() == QLatin1String("http") ? 80 : 443);
-        if (port > 0 && port <= 65535 && !ports.contains(static_cast<quint16>(port))) {
-            ports << static_cast<quint16>(port);
-        }
-    }
-    return ports;
+    m_killSwitch.restore();
 }
 
 OpenVPNEngine::~OpenVPNEngine()
@@ -175,23 +116,15 @@ OpenVPNEngine::~OpenVPNEngine()
             m_process->kill();
             m_process->waitForFinished();
         }
-        log(QStringLiteral("openvpn stopped with the daemon"));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn stopped with the daemon");
     }
     const QString restored = m_dns.restore();
     if (!restored.isEmpty()) {
-        log(QStringLiteral("DNS: %1").arg(restored));
+        qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(restored);
     }
-    // A stop is often a restart (an upgrade, the service manager): the table stays while the user
-    // wants the kill switch, so that no packet leaves in the gap; the next start applies it again.
-    if (m_killSwitchOn) {
-        log(QStringLiteral("Kill switch stays on while the daemon is stopped: table %1 kept")
-                .arg(m_killSwitch.table()));
-    } else if (m_killSwitch.isApplied()) {
-        QString problem;
-        log(m_killSwitch.remove(&problem) ? QStringLiteral("Kill switch removed")
-                                          : QStringLiteral("Kill switch cannot be removed: %1").arg(problem));
-    }
-    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    // openvpn is gone: no server or interface stays open in the table that outlives the daemon.
+    m_killSwitch.tunnelDown();
+    removeConfiguration();
     wipe(m_username);
     wipe(m_password);
 }
@@ -220,28 +153,23 @@ bool OpenVPNEngine::prepareRunDirectory(QString* problem)
     return PrivateDirectory::prepare(m_settings.runDirectory, problem);
 }
 
+PrivateFile OpenVPNEngine::configurationFile() const
+{
+    // It holds keys: root-only, like everything in the run directory.
+    return PrivateFile(QDir(m_settings.runDirectory).filePath(configurationFileName));
+}
+
 bool OpenVPNEngine::writeConfiguration(const QString& text, QString* problem)
 {
-    const QString path = QDir(m_settings.runDirectory).filePath(configurationFileName);
-    QFile::remove(path);
-    const int descriptor = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor < 0) {
-        *problem = QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    return configurationFile().write(text.toUtf8(), problem);
+}
+
+void OpenVPNEngine::removeConfiguration()
+{
+    QString problem;
+    if (!configurationFile().remove(&problem)) {
+        qCWarning(lcOpenVPN).noquote() << problem;
     }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        *problem = QStringLiteral("%1 cannot be written").arg(path);
-        return false;
-    }
-    const QByteArray content = text.toUtf8();
-    if (file.write(content) != content.size() || !file.flush()) {
-        *problem = QStringLiteral("%1 cannot be written").arg(path);
-        return false;
-    }
-    return true;
 }
 
 void OpenVPNEngine::refuse(const QString& uid, const QString& text, bool isAuthError)
@@ -261,7 +189,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     const std::optional<AcceptedConfiguration> filtered
         = OpenVPNDirectiveFilter::filter(configuration.getConfiguration(), &refusal);
     if (!filtered) {
-        log(QStringLiteral("Configuration for %1 refused: %2").arg(peer(uid), refusal));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Configuration for %1 refused: %2").arg(peer(uid), refusal);
         refuse(uid, QCoreApplication::translate("DaemonEndpoint", "Configuration is invalid"), false);
         return;
     }
@@ -271,9 +199,10 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     // longer than its buffer, would let the rest pass for a command of its own. Not the server's
     // refusal, so not an authentication error.
     if (!OpenVPNManagement::isSendableCredential(username) || !OpenVPNManagement::isSendableCredential(password)) {
-        log(QStringLiteral("Credentials for %1 refused: longer than %2 bytes or holding a control character")
-                .arg(peer(uid))
-                .arg(OpenVPNManagement::maximumParameterBytes));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral(
+            "Credentials for %1 refused: longer than %2 bytes or holding a control character")
+                                           .arg(peer(uid))
+                                           .arg(OpenVPNManagement::maximumParameterBytes);
         refuse(uid, tr("The user name or password is too long or holds a character that cannot be used"), false);
         return;
     }
@@ -284,7 +213,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     const bool withCredentials = !username.isEmpty() || !password.isEmpty();
     if (!prepareRunDirectory(&problem)
         || !writeConfiguration(filtered->text() + daemonDirectives(type, socketPath, withCredentials), &problem)) {
-        log(QStringLiteral("Cannot start openvpn for %1: %2").arg(peer(uid), problem));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Cannot start openvpn for %1: %2").arg(peer(uid), problem);
         refuse(uid, tr("The VPN connection cannot be prepared"), false);
         return;
     }
@@ -298,11 +227,10 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     m_lastReceived = 0;
     m_lastSent = 0;
     m_pushedDNS = {};
-    m_endpoints = filtered->endpoints();
 
     m_management = new OpenVPNManagement(this);
     if (!m_management->listen(socketPath)) {
-        log(QStringLiteral("Cannot listen on %1").arg(socketPath));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Cannot listen on %1").arg(socketPath);
         delete m_management;
         m_management = nullptr;
         wipe(m_username);
@@ -315,7 +243,8 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     connect(m_management, &OpenVPNManagement::credentialsRequested, this, &OpenVPNEngine::onCredentialsRequested);
     connect(m_management, &OpenVPNManagement::authenticationFailed, this, &OpenVPNEngine::onAuthenticationFailed);
     connect(m_management, &OpenVPNManagement::otherPasswordRequested, this, [this](const QString& type) {
-        log(QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(peer(type)));
+        qCInfo(lcOpenVPN).noquote()
+            << QStringLiteral("openvpn asks for the '%1' password, which the daemon does not have").arg(peer(type));
         m_errorReported = true;
         emit error(m_uid, tr("The configuration needs a password that the client did not send"), false);
         stopAfterError();
@@ -326,13 +255,15 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
             m_pushedDNS = DNSSettings::fromOpenVPNEnvironment(environment);
         });
     connect(m_management, &OpenVPNManagement::commandFailed, this, &OpenVPNEngine::onCommandFailed);
-    connect(m_management, &OpenVPNManagement::fatal, this,
-        [](const QString& text) { log(QStringLiteral("openvpn: fatal error: %1").arg(peer(text))); });
+    connect(m_management, &OpenVPNManagement::fatal, this, [](const QString& text) {
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn: fatal error: %1").arg(peer(text));
+    });
 
     m_state = State::Connecting;
-    log(QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(peer(configuration.getName()), peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote()
+        << QStringLiteral("Tunnel for '%1' (%2) is connecting").arg(peer(configuration.getName()), peer(m_uid));
     emit connecting(m_uid);
-    applyKillSwitch();
+    m_killSwitch.tunnelConnecting(m_configuration.endpoints());
 
     m_process = std::make_unique<OpenVPNProcess>();
     QProcessEnvironment environment;
@@ -346,8 +277,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     connect(m_process.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
         &OpenVPNEngine::onProcessFinished);
     connect(m_process.get(), &QProcess::errorOccurred, this, &OpenVPNEngine::onProcessError);
-    m_process->start(m_settings.program,
-        { QStringLiteral("--config"), QDir(m_settings.runDirectory).filePath(configurationFileName) });
+    m_process->start(m_settings.program, { QStringLiteral("--config"), configurationFile().path() });
 }
 
 void OpenVPNEngine::onProcessError(QProcess::ProcessError processError)
@@ -355,7 +285,8 @@ void OpenVPNEngine::onProcessError(QProcess::ProcessError processError)
     if (processError != QProcess::FailedToStart) {
         return;
     }
-    log(QStringLiteral("%1 cannot be started: %2").arg(m_settings.program, m_process->errorString()));
+    qCInfo(lcOpenVPN).noquote()
+        << QStringLiteral("%1 cannot be started: %2").arg(m_settings.program, m_process->errorString());
     if (!m_errorReported) {
         m_errorReported = true;
         emit error(m_uid, tr("The OpenVPN program (%1) cannot be started").arg(m_settings.program), false);
@@ -370,7 +301,8 @@ void OpenVPNEngine::onCommandFailed()
     }
     // Every command the daemon sends is needed for the tunnel to work as promised; one that failed
     // would otherwise leave the attempt waiting for ever.
-    log(QStringLiteral("openvpn refused a command of the daemon for %1; the attempt ends").arg(peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote()
+        << QStringLiteral("openvpn refused a command of the daemon for %1; the attempt ends").arg(peer(m_uid));
     m_errorReported = true;
     emit error(m_uid, tr("OpenVPN refused a command of the daemon"), false);
     stopAfterError();
@@ -382,13 +314,15 @@ void OpenVPNEngine::onCredentialsRequested()
     if (m_state != State::Connecting && m_state != State::Connected) {
         return;
     }
-    log(QStringLiteral("openvpn asks for the credentials of %1; sent over the management interface").arg(peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral(
+        "openvpn asks for the credentials of %1; sent over the management interface")
+                                       .arg(peer(m_uid));
     m_management->sendCredentials(m_username, m_password);
 }
 
 void OpenVPNEngine::onAuthenticationFailed()
 {
-    log(QStringLiteral("The server refused the credentials for %1").arg(peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("The server refused the credentials for %1").arg(peer(m_uid));
     m_errorReported = true;
     emit error(m_uid, tr("Authentication failed"), true);
     // openvpn would wait for new credentials (auth-retry interact); the client asks the user instead.
@@ -397,7 +331,8 @@ void OpenVPNEngine::onAuthenticationFailed()
 
 void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
 {
-    log(QStringLiteral("openvpn state of %1: %2 %3").arg(peer(m_uid), peer(state.name), peer(state.description)));
+    qCInfo(lcOpenVPN).noquote()
+        << QStringLiteral("openvpn state of %1: %2 %3").arg(peer(m_uid), peer(state.name), peer(state.description));
     if (m_state == State::Disconnecting || m_state == State::Idle) {
         return;
     }
@@ -428,25 +363,24 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     bool portOk = false;
     const quint16 port = state.remotePort.toUShort(&portOk);
     if (remote && portOk && port != 0) {
-        QString protocol = m_configuration.protocol();
+        VPNEndpoint::Transport transport = m_configuration.transport();
         for (const VPNEndpoint& endpoint : m_configuration.endpoints()) {
-            if (endpoint.address == remote->text() && endpoint.port == port) {
-                protocol = endpoint.protocol;
+            if (endpoint.address == *remote && endpoint.port == port) {
+                transport = endpoint.transport;
             }
         }
-        const VPNEndpoint current { remote->text(), port, protocol };
-        if (!m_endpoints.contains(current)) {
-            m_endpoints << current;
-            applyKillSwitch();
-        }
+        m_killSwitch.addServer({ *remote, port, transport });
+    }
+    if (const std::optional<InterfaceName> tunnel = InterfaceName::parse(m_interface)) {
+        m_killSwitch.tunnelConnected(*tunnel);
     }
 
     if (!m_pushedDNS.isEmpty()) {
         QString problem;
         if (const std::optional<QString> applied = m_dns.apply(m_interface, m_pushedDNS, &problem)) {
-            log(QStringLiteral("DNS: %1").arg(*applied));
+            qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(*applied);
         } else {
-            log(QStringLiteral("DNS: not applied: %1").arg(problem));
+            qCWarning(lcDNS).noquote() << QStringLiteral("DNS: not applied: %1").arg(problem);
             emit message(m_uid, tr("The DNS servers of the VPN could not be put in place"));
         }
     }
@@ -454,8 +388,8 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     m_state = State::Connected;
     emit information(m_uid, remote ? remote->text() : state.remoteAddress);
     if (first) {
-        log(QStringLiteral("Tunnel for %1 is up on %2, server %3")
-                .arg(peer(m_uid), m_interface, peer(state.remoteAddress)));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is up on %2, server %3")
+                                           .arg(peer(m_uid), m_interface, peer(state.remoteAddress));
         emit connected(m_uid);
     }
     emit message(m_uid, stateMessage);
@@ -489,11 +423,7 @@ void OpenVPNEngine::onLogLine(const QString& text)
         if (!address || port == 0) {
             return;
         }
-        const VPNEndpoint endpoint { address->text(), port, isUDP ? QStringLiteral("udp") : QStringLiteral("tcp") };
-        if (!m_endpoints.contains(endpoint)) {
-            m_endpoints << endpoint;
-            applyKillSwitch();
-        }
+        m_killSwitch.addServer({ *address, port, isUDP ? VPNEndpoint::Transport::UDP : VPNEndpoint::Transport::TCP });
     }
 }
 
@@ -509,7 +439,7 @@ void OpenVPNEngine::disconnectVPN()
     case State::Connected:
         break;
     }
-    log(QStringLiteral("Tunnel for %1 is disconnecting").arg(peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is disconnecting").arg(peer(m_uid));
     emit disconnecting(m_uid);
     startStopping();
 }
@@ -541,11 +471,13 @@ void OpenVPNEngine::startStopping()
 
 void OpenVPNEngine::onProcessFinished()
 {
-    log(QStringLiteral("openvpn for %1 ended (%2 %3)")
-            .arg(peer(m_uid))
-            .arg(m_process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
-                                                                 : QStringLiteral("signal"))
-            .arg(m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 0));
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn for %1 ended (%2 %3)")
+                                       .arg(peer(m_uid))
+                                       .arg(m_process->exitStatus() == QProcess::NormalExit
+                                               ? QStringLiteral("exit code")
+                                               : QStringLiteral("signal"))
+                                       .arg(
+                                           m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : 0);
     if (m_state == State::Connecting || m_state == State::Connected) {
         // Nobody asked for it: the program failed, was killed or gave up.
         const bool wasConnected = m_state == State::Connected;
@@ -580,13 +512,14 @@ void OpenVPNEngine::finish()
     }
     const QString restored = m_dns.restore();
     if (!restored.isEmpty()) {
-        log(QStringLiteral("DNS: %1").arg(restored));
+        qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(restored);
     }
-    QFile::remove(QDir(m_settings.runDirectory).filePath(configurationFileName));
+    m_killSwitch.tunnelDown();
+    removeConfiguration();
     wipe(m_username);
     wipe(m_password);
     m_state = State::Idle;
-    log(QStringLiteral("Tunnel for %1 is down").arg(peer(m_uid)));
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is down").arg(peer(m_uid));
     emit disconnected(m_uid);
 }
 
@@ -596,8 +529,8 @@ void OpenVPNEngine::logout()
         disconnectVPN();
     }
     // The switch is the signed-in user's wish; it does not hold the machine for whoever comes next.
-    if (m_killSwitchOn) {
-        log(QStringLiteral("Kill switch turned off with the sign-out"));
+    if (m_killSwitch.isOn()) {
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Kill switch turned off with the sign-out");
         disableKillSwitch();
     }
 }
@@ -606,118 +539,23 @@ void OpenVPNEngine::clientGone()
 {
     // The tunnel belongs to the client's session: without the client nobody could see or end it.
     if (m_state == State::Connecting || m_state == State::Connected) {
-        log(QStringLiteral("Client gone: tunnel for %1 taken down").arg(peer(m_uid)));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Client gone: tunnel for %1 taken down").arg(peer(m_uid));
         disconnectVPN();
     }
 }
 
-void OpenVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains)
+void OpenVPNEngine::enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser)
 {
     QStringList ids;
     for (const quint64 id : processIDs) {
         ids << QString::number(id);
     }
-    log(QStringLiteral("Kill switch requested (processes %1, API hosts %2)")
-            .arg(ids.join(QLatin1Char(',')), peer(domains.join(QLatin1Char(',')))));
-    m_killSwitchOn = true;
-    recordKillSwitch();
-    resolveAPIHosts(domains);
-}
-
-void OpenVPNEngine::resolveAPIHosts(const QStringList& domains)
-{
-    const quint64 generation = ++m_lookupGeneration;
-    // Under a kill switch that is already on, DNS outside the tunnel is blocked: a host that does
-    // not resolve keeps the addresses it had.
-    m_knownAPIAddresses = m_apiAddresses;
-    m_apiAddresses.clear();
-    m_pendingLookups = 0;
-    for (const QString& domain : domains) {
-        if (const std::optional<IPAddress> literal = IPAddress::parse(domain)) {
-            m_apiAddresses << literal->text();
-            continue;
-        }
-        ++m_pendingLookups;
-        // Resolved before the table goes in: once it is there, name lookups outside the tunnel fail.
-        QHostInfo::lookupHost(domain, this, [this, generation](const QHostInfo& info) {
-            if (generation != m_lookupGeneration) {
-                return;
-            }
-            if (info.addresses().isEmpty()) {
-                keepKnownAPIAddresses();
-            }
-            for (const QHostAddress& resolved : info.addresses()) {
-                // A scoped link-local address (from a hosts file, say) is refused like any other.
-                const std::optional<IPAddress> address = IPAddress::parse(resolved.toString());
-                if (address && !m_apiAddresses.contains(address->text())) {
-                    m_apiAddresses << address->text();
-                }
-            }
-            if (--m_pendingLookups == 0) {
-                m_lookupTimer.stop();
-                applyKillSwitch();
-            }
-        });
-    }
-    if (m_pendingLookups == 0) {
-        applyKillSwitch();
-    } else {
-        m_lookupTimer.start();
-    }
-}
-
-void OpenVPNEngine::keepKnownAPIAddresses()
-{
-    for (const QString& address : qAsConst(m_knownAPIAddresses)) {
-        if (!m_apiAddresses.contains(address)) {
-            m_apiAddresses << address;
-        }
-    }
+    qCInfo(lcOpenVPN).noquote()
+        << QStringLiteral("Kill switch asked for by process %1").arg(ids.join(QLatin1Char(',')));
+    m_killSwitch.enable(clientUser, domains);
 }
 
 void OpenVPNEngine::disableKillSwitch()
 {
-    m_killSwitchOn = false;
-    ++m_lookupGeneration;
-    m_pendingLookups = 0;
-    m_lookupTimer.stop();
-    QString problem;
-    if (!m_killSwitchRecord.clear(&problem)) {
-        log(QStringLiteral("Kill switch: %1").arg(problem));
-    }
-    if (m_killSwitch.remove(&problem)) {
-        log(QStringLiteral("Kill switch off: table removed"));
-    } else {
-        log(QStringLiteral("Kill switch cannot be removed: %1").arg(problem));
-        emit error(m_uid, tr("The kill switch could not be turned off"), false);
-    }
-}
-
-void OpenVPNEngine::applyKillSwitch()
-{
-    if (!m_killSwitchOn || m_pendingLookups > 0) {
-        return;
-    }
-    KillSwitchRules rules;
-    rules.tunnelInterface = m_interface.isEmpty() ? tunnelInterface : m_interface;
-    rules.endpoints = m_endpoints;
-    rules.allowedAddresses = m_apiAddresses;
-    rules.apiPorts = apiPorts();
-    QString problem;
-    if (m_killSwitch.apply(rules, &problem)) {
-        log(QStringLiteral("Kill switch applied: %1").arg(rules.describe()));
-    } else {
-        // Whatever table was there stays: a rule set that cannot be applied must not open the way.
-        log(QStringLiteral("Kill switch cannot be applied; whatever table was there stays: %1").arg(problem));
-        emit error(m_uid, tr("Kill switch could not be applied"), false);
-    }
-    recordKillSwitch();
-}
-
-void OpenVPNEngine::recordKillSwitch()
-{
-    QString problem;
-    if (!m_killSwitchRecord.save(m_apiAddresses, &problem)) {
-        log(QStringLiteral("Kill switch: not recorded, a restart would not apply it again: %1").arg(problem));
-    }
+    m_killSwitch.disable();
 }

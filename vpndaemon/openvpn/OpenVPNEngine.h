@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/VPNEngine.h"
+#include "firewall/KillSwitchController.h"
 #include "openvpn/AcceptedConfiguration.h"
+#include "openvpn/OpenVPNManagement.h"
 #include "system/DNSConfigurator.h"
 #include "system/DNSSettings.h"
-#include "firewall/KillSwitch.h"
-#include "firewall/KillSwitchRecord.h"
-#include "openvpn/OpenVPNManagement.h"
-#include "engine/VPNEngine.h"
+#include "system/PrivateFile.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -32,7 +32,8 @@ public:
         QString runDirectory = QStringLiteral("/run/lumenharbord");
         // Empty: systemd-resolved, resolvconf or /etc/resolv.conf, whichever the machine uses.
         QString resolverFile;
-        // Holds the kill switch's record; made root-only (0700).
+        // Holds what outlives a run and a reboot (the kill switch's record, the DNS state); made
+        // root-only (0700).
         QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
         // The kill switch's nftables table, this daemon instance's own (KillSwitch::tableName).
         QString killSwitchTable = KillSwitch::defaultTable;
@@ -42,21 +43,16 @@ public:
     static const QString tapInterface;
     // How long openvpn has to close the tunnel before it is killed.
     static constexpr int StopTimeoutMs = 5000;
-    // How long enabling the kill switch waits for the API hosts' addresses.
-    static constexpr int LookupTimeoutMs = 3000;
 
     explicit OpenVPNEngine(Settings settings, QObject* parent = nullptr);
     ~OpenVPNEngine() override;
 
     void connectVPN(const OpenVPNConfigurationModel& configuration) override;
     void disconnectVPN() override;
-    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains) override;
+    void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) override;
     void disableKillSwitch() override;
     void logout() override;
     void clientGone() override;
-
-    // The TCP ports of the service's API URLs, which the kill switch opens to the API hosts.
-    static QList<quint16> apiPorts();
 
     // The daemon's directives, written after the client's.
     static QString daemonDirectives(const QString& deviceType, const QString& managementSocket, bool withCredentials);
@@ -65,7 +61,9 @@ private:
     enum class State { Idle, Connecting, Connected, Disconnecting };
 
     bool prepareRunDirectory(QString* problem);
+    PrivateFile configurationFile() const;
     bool writeConfiguration(const QString& text, QString* problem);
+    void removeConfiguration();
     void startStopping();
     void stopAfterError();
     void finish();
@@ -79,12 +77,6 @@ private:
     void onLogLine(const QString& text);
     void onProcessFinished();
     void onProcessError(QProcess::ProcessError error);
-
-    void resolveAPIHosts(const QStringList& domains);
-    void applyKillSwitch();
-    void restoreKillSwitch();
-    void keepKnownAPIAddresses();
-    void recordKillSwitch();
 
     Settings m_settings;
     State m_state = State::Idle;
@@ -104,14 +96,5 @@ private:
     QTimer m_stopTimer;
     DNSConfigurator m_dns;
 
-    KillSwitch m_killSwitch;
-    KillSwitchRecord m_killSwitchRecord;
-    bool m_killSwitchOn = false;
-    QList<VPNEndpoint> m_endpoints;
-    QStringList m_apiAddresses;
-    // The addresses before the current lookups, kept for hosts that do not resolve.
-    QStringList m_knownAPIAddresses;
-    int m_pendingLookups = 0;
-    quint64 m_lookupGeneration = 0;
-    QTimer m_lookupTimer;
+    KillSwitchController m_killSwitch;
 };

@@ -13,8 +13,8 @@ DaemonService::DaemonService(DaemonEndpoint* endpoint, VPNEngine* engine, QObjec
     connect(endpoint, &DaemonEndpoint::disconnectReceived, engine, &VPNEngine::disconnectVPN);
     connect(endpoint, &DaemonEndpoint::logoutReceived, engine, &VPNEngine::logout);
     connect(endpoint, &DaemonEndpoint::enableVPNKillSwitchReceived, engine,
-        [engine](const QList<quint64>& processIDs, const QList<QString>& domains) {
-            engine->enableKillSwitch(processIDs, QStringList(domains));
+        [engine](const QList<quint64>& processIDs, const QList<QString>& domains, quint32 clientUser) {
+            engine->enableKillSwitch(processIDs, QStringList(domains), static_cast<uid_t>(clientUser));
         });
     connect(endpoint, &DaemonEndpoint::disableVPNKillSwitchReceived, engine, &VPNEngine::disableKillSwitch);
     connect(endpoint, &DaemonEndpoint::clientDisconnected, engine, &VPNEngine::clientGone);

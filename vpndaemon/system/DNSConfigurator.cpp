@@ -1,11 +1,13 @@
 #include "system/DNSConfigurator.h"
 
+#include "service/DaemonLog.h"
+#include "system/PrivateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -103,11 +105,10 @@ void DNSConfigurator::saveState() const
         { QStringLiteral("previous"), QString::fromLatin1(m_previousContent.toBase64()) },
         { QStringLiteral("written"), QString::fromLatin1(m_writtenContent.toBase64()) },
     };
-    QSaveFile file(m_stateFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
-        file.commit();
+    QString problem;
+    if (!PrivateFile(m_stateFile).write(QJsonDocument(state).toJson(QJsonDocument::Compact), &problem)) {
+        qCWarning(lcDNS).noquote()
+            << QStringLiteral("DNS: %1; a daemon that is killed cannot undo the change").arg(problem);
     }
 }
 
@@ -116,12 +117,14 @@ QString DNSConfigurator::recover()
     if (m_stateFile.isEmpty() || m_applied != Mechanism::None) {
         return {};
     }
-    QFile file(m_stateFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    const PrivateFile file(m_stateFile);
+    QString problem;
+    const std::optional<QByteArray> text = file.read(&problem);
+    if (!text) {
+        // Not the daemon's own file: nothing in it is acted on.
+        return problem.isEmpty() ? QString() : QStringLiteral("earlier state not used: %1").arg(problem);
     }
-    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
+    const QJsonObject state = QJsonDocument::fromJson(*text).object();
     const QString mechanism = state.value(QStringLiteral("mechanism")).toString();
     m_interfaceName = state.value(QStringLiteral("interface")).toString();
     // An earlier version named the record after the interface alone.
@@ -136,7 +139,7 @@ QString DNSConfigurator::recover()
         m_applied = Mechanism::File;
     }
     const QString done = restore();
-    QFile::remove(m_stateFile);
+    file.remove(&problem);
     return done.isEmpty() ? QString() : QStringLiteral("left by an earlier run: %1").arg(done);
 }
 
@@ -260,7 +263,8 @@ QString DNSConfigurator::restore()
     const Mechanism applied = m_applied;
     m_applied = Mechanism::None;
     if (applied != Mechanism::None && !m_stateFile.isEmpty()) {
-        QFile::remove(m_stateFile);
+        QString problem;
+        PrivateFile(m_stateFile).remove(&problem);
     }
     switch (applied) {
     case Mechanism::None:

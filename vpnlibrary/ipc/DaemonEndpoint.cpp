@@ -228,7 +228,7 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
                     .arg(command, QString::number(clientProcessID), QString::number(peerProcessID)));
             return;
         }
-        emit enableVPNKillSwitchReceived({ daemonProcessID, clientProcessID }, domains);
+        emit enableVPNKillSwitchReceived({ daemonProcessID, clientProcessID }, domains, m_clientPeer->uid());
     } else if (command == ClientEndpoint::commandDisableVPNKillSwitch) {
         log(QStringLiteral("%1 received").arg(command));
         emit disableVPNKillSwitchReceived();

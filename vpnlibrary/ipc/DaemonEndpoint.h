@@ -81,7 +81,8 @@ signals:
     void connectReceived(QString uid, QString name, QString configuration, QString username, QString password);
     void disconnectReceived();
     void logoutReceived();
-    void enableVPNKillSwitchReceived(QList<quint64> processIDs, QList<QString> domains);
+    // clientUser: the client's user as the kernel reported it for the connection.
+    void enableVPNKillSwitchReceived(QList<quint64> processIDs, QList<QString> domains, quint32 clientUser);
     void disableVPNKillSwitchReceived();
     void unknownReceived(QString type, QVariantMap message);
 

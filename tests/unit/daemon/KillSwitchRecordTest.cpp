@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,13 +30,21 @@ protected:
     const KillSwitchRecord record { directory };
 };
 
+IPAddress address(const char* text)
+{
+    return *IPAddress::parse(QString::fromLatin1(text));
+}
+
+using Setting = KillSwitchRecord::Setting;
+
 TEST_F(KillSwitchRecordTest, SavedRecordReadsBackAndIsRootOnly)
 {
     QString problem;
-    EXPECT_EQ(record.load(&problem), std::nullopt);
-    ASSERT_TRUE(record.save({ QStringLiteral("192.0.2.10"), QStringLiteral("2001:db8::7") }, &problem))
-        << problem.toStdString();
-    EXPECT_EQ(record.load(&problem), QStringList({ "192.0.2.10", "2001:db8::7" }));
+    EXPECT_EQ(record.load(&problem).setting, Setting::Missing);
+    EXPECT_TRUE(problem.isEmpty());
+    const QList<IPAddress> addresses { address("192.0.2.10"), address("2001:db8::7") };
+    ASSERT_TRUE(record.saveOn(addresses, 1000, &problem)) << problem.toStdString();
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, addresses, 1000 }));
     EXPECT_TRUE(problem.isEmpty());
 
     struct stat status { };
@@ -46,11 +55,13 @@ TEST_F(KillSwitchRecordTest, SavedRecordReadsBackAndIsRootOnly)
     // Replaced in one step: no temporary file stays beside it.
     EXPECT_EQ(QDir(directory).entryList(QDir::Files), QStringList({ KillSwitchRecord::fileName }));
 
-    ASSERT_TRUE(record.save({}, &problem));
-    EXPECT_EQ(record.load(&problem), QStringList());
-    ASSERT_TRUE(record.clear(&problem));
-    EXPECT_EQ(record.load(&problem), std::nullopt);
-    EXPECT_TRUE(record.clear(&problem)) << "clearing twice is no error";
+    ASSERT_TRUE(record.saveOn({}, std::nullopt, &problem));
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, {}, std::nullopt }));
+    // Off is written down, not a missing file: a table found later is lifted only then.
+    ASSERT_TRUE(record.saveOff(&problem));
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::Off, {}, std::nullopt }));
+    EXPECT_TRUE(QFile::exists(record.path()));
+    EXPECT_TRUE(record.saveOff(&problem)) << "turning off twice is no error";
 }
 
 TEST_F(KillSwitchRecordTest, StateDirectoryThatIsALinkIsRefused)
@@ -59,7 +70,7 @@ TEST_F(KillSwitchRecordTest, StateDirectoryThatIsALinkIsRefused)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, directory));
     QString problem;
-    EXPECT_FALSE(record.save({}, &problem));
+    EXPECT_FALSE(record.saveOn({}, 0, &problem));
     EXPECT_FALSE(problem.isEmpty());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
@@ -70,7 +81,7 @@ struct DamagedCase {
     const char* name;
     QByteArray content;
     QFile::Permissions permissions;
-    std::optional<QStringList> expected;
+    KillSwitchRecord::Content expected;
     bool problem;
 };
 
@@ -88,15 +99,26 @@ TEST_P(KillSwitchRecordDamageTest, ReadsAsExpected)
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 INSTANTIATE_TEST_SUITE_P(Cases, KillSwitchRecordDamageTest,
-    ::testing::Values(DamagedCase { "NotJSON", "{on", ownerOnly, QStringList(), true },
-        DamagedCase { "NotAnObject", "[true]", ownerOnly, QStringList(), true },
-        DamagedCase { "ReadableByOthers", R"({"enabled":true,"apiAddresses":["192.0.2.1"]})",
-            ownerOnly | QFile::ReadOther, QStringList(), true },
-        DamagedCase { "RecordedOff", R"({"enabled":false})", ownerOnly, std::nullopt, false },
+    ::testing::Values(DamagedCase { "NotJSON", "{on", ownerOnly, { Setting::On, {}, std::nullopt }, true },
+        DamagedCase { "NotAnObject", "[true]", ownerOnly, { Setting::On, {}, std::nullopt }, true },
+        DamagedCase { "ReadableByOthers", R"({"enabled":true,"apiAddresses":["192.0.2.1"],"clientUser":1000})",
+            ownerOnly | QFile::ReadOther, { Setting::On, {}, std::nullopt }, true },
+        DamagedCase { "RecordedOff", R"({"enabled":false})", ownerOnly, { Setting::Off, {}, std::nullopt }, false },
         // Only addresses reach the rules, whatever the file holds.
         DamagedCase { "NonAddressesDropped",
             R"({"enabled":true,"apiAddresses":["192.0.2.1","x; flush ruleset","fe80::1%eth0",7]})", ownerOnly,
-            QStringList({ "192.0.2.1" }), false }),
+            { Setting::On, { address("192.0.2.1") }, std::nullopt }, false },
+        // Only a user id the kernel could have reported opens the API hosts to anyone.
+        DamagedCase { "UserIsNotANumber", R"({"enabled":true,"clientUser":"0"})", ownerOnly,
+            { Setting::On, {}, std::nullopt }, false },
+        DamagedCase { "UserIsNegative", R"({"enabled":true,"clientUser":-1})", ownerOnly,
+            { Setting::On, {}, std::nullopt }, false },
+        DamagedCase { "UserIsNotWhole", R"({"enabled":true,"clientUser":1000.5})", ownerOnly,
+            { Setting::On, {}, std::nullopt }, false },
+        DamagedCase { "UserIsTheKernelsNone", R"({"enabled":true,"clientUser":4294967295})", ownerOnly,
+            { Setting::On, {}, std::nullopt }, false },
+        DamagedCase { "UserKept", R"({"enabled":true,"clientUser":4294967294})", ownerOnly,
+            { Setting::On, {}, 4294967294u }, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

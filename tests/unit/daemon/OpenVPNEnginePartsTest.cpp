@@ -1,8 +1,9 @@
 // The pieces of the OpenVPN engine that read what openvpn and the server say, and write what the
 // system reads: the management session against a scripted openvpn on a real local socket, the DNS
-// options openvpn accepted, the servers of a configuration, addresses from peers, the resolver file
-// and the kill-switch rules.
-#include "firewall/KillSwitch.h"
+// options openvpn accepted, the servers of a configuration, addresses from peers and the resolver
+// file.
+#include "TestPaths.h"
+#include "firewall/VPNEndpoint.h"
 #include "openvpn/AcceptedConfiguration.h"
 #include "openvpn/OpenVPNDirectiveFilter.h"
 #include "openvpn/OpenVPNEngine.h"
@@ -333,25 +334,25 @@ INSTANTIATE_TEST_SUITE_P(Configurations, AcceptedConfigurationTest,
         ConfigurationCase { "PortAndProtoFillIn",
             QStringLiteral("proto tcp-client\nport 443\n  remote 198.51.100.7\nremote 198.51.100.8 1195 udp\n"
                            "remote vpn.example 1194\nremote 2001:db8::1 1196 tcp6\nremote 198.51.100.7\n"),
-            { { QStringLiteral("198.51.100.7"), 443, QStringLiteral("tcp") },
-                { QStringLiteral("198.51.100.8"), 1195, QStringLiteral("udp") },
-                { QStringLiteral("2001:db8::1"), 1196, QStringLiteral("tcp") } },
+            { { *IPAddress::parse(QStringLiteral("198.51.100.7")), 443, VPNEndpoint::Transport::TCP },
+                { *IPAddress::parse(QStringLiteral("198.51.100.8")), 1195, VPNEndpoint::Transport::UDP },
+                { *IPAddress::parse(QStringLiteral("2001:db8::1")), 1196, VPNEndpoint::Transport::TCP } },
             "tun" },
         ConfigurationCase { "Defaults", QStringLiteral("remote 203.0.113.1\n"),
-            { { QStringLiteral("203.0.113.1"), 1194, QStringLiteral("udp") } }, "tun" },
+            { { *IPAddress::parse(QStringLiteral("203.0.113.1")), 1194, VPNEndpoint::Transport::UDP } }, "tun" },
         ConfigurationCase { "LastPortWins", QStringLiteral("rport 443\nport 1195\nremote 203.0.113.1\n"),
-            { { QStringLiteral("203.0.113.1"), 1195, QStringLiteral("udp") } }, "tun" },
+            { { *IPAddress::parse(QStringLiteral("203.0.113.1")), 1195, VPNEndpoint::Transport::UDP } }, "tun" },
         ConfigurationCase { "RemoteInsideAnInlineBlock",
             QStringLiteral("remote 198.51.100.7 1194\n<ca>\n") + certificate
                 + QStringLiteral("remote 192.0.2.7 53 udp\ndev tap\n") + certificate + QStringLiteral("</ca>\n"),
-            { { QStringLiteral("198.51.100.7"), 1194, QStringLiteral("udp") } }, "tun" },
+            { { *IPAddress::parse(QStringLiteral("198.51.100.7")), 1194, VPNEndpoint::Transport::UDP } }, "tun" },
         ConfigurationCase { "CommentsAndQuoting",
             QStringLiteral("# remote 192.0.2.8 53\n;dev tap\n--remote \"198.51.100.9\" '443' tcp # x\n"),
-            { { QStringLiteral("198.51.100.9"), 443, QStringLiteral("tcp") } }, "tun" },
+            { { *IPAddress::parse(QStringLiteral("198.51.100.9")), 443, VPNEndpoint::Transport::TCP } }, "tun" },
         ConfigurationCase { "TapDevice", QStringLiteral("dev tap0\nremote 203.0.113.1\n"),
-            { { QStringLiteral("203.0.113.1"), 1194, QStringLiteral("udp") } }, "tap" },
+            { { *IPAddress::parse(QStringLiteral("203.0.113.1")), 1194, VPNEndpoint::Transport::UDP } }, "tap" },
         ConfigurationCase { "DeviceTypeWinsOverTheName", QStringLiteral("dev-type tap\ndev tun0\nremote 203.0.113.1\n"),
-            { { QStringLiteral("203.0.113.1"), 1194, QStringLiteral("udp") } }, "tap" }),
+            { { *IPAddress::parse(QStringLiteral("203.0.113.1")), 1194, VPNEndpoint::Transport::UDP } }, "tap" }),
     [](const ::testing::TestParamInfo<ConfigurationCase>& info) { return std::string(info.param.name); });
 
 TEST(OpenVPNEngineTest, DaemonDirectivesComeLastAndNameNoScriptOrFile)
@@ -480,42 +481,4 @@ TEST(DNSConfiguratorTest, ResolvconfRanksTheTunnelsRecordBeforeTheLAN)
         = QString::fromUtf8(listing.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(listed.size(), records.size()) << listed.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(listed.first().toStdString(), ours.toStdString()) << listed.join(QLatin1Char(' ')).toStdString();
-}
-
-TEST(KillSwitchRulesTest, OnlyWellFormedValuesReachTheRules)
-{
-    KillSwitchRules rules;
-    rules.tunnelInterface = QStringLiteral("tun0\"; flush ruleset");
-    rules.endpoints = { { QStringLiteral("198.51.100.7"), 1194, QStringLiteral("udp") },
-        { QStringLiteral("2001:db8::1"), 443, QStringLiteral("tcp") },
-        { QStringLiteral("evil.example"), 1194, QStringLiteral("udp") },
-        { QStringLiteral("198.51.100.8"), 1194, QStringLiteral("sctp") } };
-    rules.endpoints << VPNEndpoint { QStringLiteral("fe80::1%x;flush ruleset"), 1194, QStringLiteral("udp") };
-    rules.allowedAddresses = QStringList { QStringLiteral("192.0.2.10"), QStringLiteral("; flush ruleset"),
-        QStringLiteral("fe80::1%x;flush ruleset"), QStringLiteral("fe80::2%eth0"), QStringLiteral("1") };
-    rules.apiPorts = { 443, 8443, 443 };
-    const QString text = rules.ruleset(QStringLiteral("t"));
-    // The servers for openvpn (root) alone, the API hosts on their TCP ports alone.
-    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 198.51.100.7 udp dport 1194 meta skuid 0 accept")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ip6 daddr 2001:db8::1 tcp dport 443 meta skuid 0 accept")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ip daddr 192.0.2.10 tcp dport { 443, 8443 } accept")));
-    // An invalid tunnel name opens nothing, forwarding included.
-    EXPECT_TRUE(text.contains(QStringLiteral("type filter hook forward priority 0; policy drop;\n    }")));
-    EXPECT_FALSE(text.contains(QStringLiteral("flush")));
-    EXPECT_FALSE(text.contains(QStringLiteral("evil")));
-    EXPECT_FALSE(text.contains(QStringLiteral("198.51.100.8")));
-    EXPECT_FALSE(text.contains(QStringLiteral("fe80")));
-    EXPECT_FALSE(text.contains(QStringLiteral("0.0.0.1")));
-    EXPECT_TRUE(text.contains(QStringLiteral("policy drop")));
-
-    // nftables itself accepts it (checked, not applied).
-    if (::geteuid() == 0) {
-        QProcess nft;
-        nft.start(
-            QStringLiteral("/usr/sbin/nft"), { QStringLiteral("--check"), QStringLiteral("-f"), QStringLiteral("-") });
-        nft.write(text.toUtf8());
-        nft.closeWriteChannel();
-        ASSERT_TRUE(nft.waitForFinished(10000));
-        EXPECT_EQ(nft.exitCode(), 0) << nft.readAllStandardError().toStdString();
-    }
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks the daemon's systemd unit with systemd's own tools: verify-packaging.sh UNIT SYSUSERS GROUP.
-# The unit must load without a complaint (systemd only warns about a setting it ignores), and the
-# sysusers.d entry must create GROUP. Exits 77 (skipped) where systemd's tools are missing.
+# The unit must load without a complaint (systemd only warns about a setting it ignores) and start
+# before the network, and the sysusers.d entry must create GROUP. Exits 77 (skipped) where systemd's
+# tools are missing.
 set -eu
 unit=$1
 sysusers=$(realpath "$2")
@@ -21,6 +22,15 @@ complaints=$(printf '%s\n' "$output" | grep -F "$(basename "$unit")" || true)
 if [ "$status" -ne 0 ] || [ -n "$complaints" ]; then
     printf '%s\n' "$output" >&2
     echo "systemd-analyze verify finds fault with $unit" >&2
+    exit 1
+fi
+
+# Started before any network is configured, and never waiting for one: a kill switch left on blocks
+# again before anything leaves at boot.
+grep -qx 'Before=network-pre.target' "$unit" || { echo "$unit is not ordered before network-pre.target" >&2; exit 1; }
+grep -qx 'Wants=network-pre.target' "$unit" || { echo "$unit does not pull in network-pre.target" >&2; exit 1; }
+if grep -E '^(After|Requires|Wants|BindsTo)=.*network(-online)?\.target' "$unit"; then
+    echo "$unit waits for the network" >&2
     exit 1
 fi
 

@@ -106,6 +106,8 @@ TEST_F(DaemonMessagesTest, KillSwitchCommandListsBothProcessesDaemonFirst)
     const quint64 ownPid = static_cast<quint64>(QCoreApplication::applicationPid());
     // Client and daemon are this one process here.
     EXPECT_EQ(processIDs, QList<quint64>({ ownPid, ownPid }));
+    // The client's user as the kernel reported it, whatever the message could have claimed.
+    EXPECT_EQ(enable.at(0).at(2).value<quint32>(), static_cast<quint32>(::geteuid()));
     QStringList domains = enable.at(0).at(1).value<QList<QString>>();
     domains.sort();
     EXPECT_EQ(
