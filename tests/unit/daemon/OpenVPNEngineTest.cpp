@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 
 #include "openvpn/OpenVPNEngine.h"
+#include "service/DaemonLog.h"
 #include "vpn/OpenVPNConfigurationModel.h"
 
 #include <QDir>
@@ -42,6 +43,8 @@ protected:
             GTEST_SKIP() << "a network namespace of its own needs root";
         }
         ASSERT_TRUE(m_root.isValid());
+        // The engine's lines reach the process logger as they do in the daemon.
+        DaemonLog::install();
     }
 
     OpenVPNEngine::Settings settings() const
