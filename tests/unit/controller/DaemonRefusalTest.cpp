@@ -15,6 +15,7 @@
 #include "../ipc/ScriptedDaemon.h"
 #include "SampleRecords.h"
 #include "TemporarySettings.h"
+#include "TestPaths.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(DaemonRefusalTest, ReasonNamesTheServedGroupAtOnceAndAgainOnConnect)
 {
-    DaemonEndpoint daemon(suffix, PeerPolicy({ ::geteuid() + 1 }, nogroup), nullptr);
+    DaemonEndpoint daemon(TestPaths::daemonSocketPlace(suffix), PeerPolicy({ ::geteuid() + 1 }, nogroup), nullptr);
     ASSERT_TRUE(daemon.isListening());
     startClient();
     QSignalSpy refusal(module.get(), &VPNModule::daemonRefusalChanged);
