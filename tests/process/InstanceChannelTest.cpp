@@ -524,12 +524,14 @@ TEST_F(AnotherUserTest, LaunchBesideAnotherUsersClientSaysSo)
     headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
     const ProgramRun plain = runProgram({}, headless, m_users->asStranger);
     EXPECT_EQ(plain.exitCode, 1) << show(plain);
-    EXPECT_EQ(plain.err, QStringLiteral("lumenharbor: Lumenharbor is already running for another user\n"));
+    EXPECT_EQ(plain.err, QStringLiteral("lumenharbor: Lumenharbor is already running for another user\n"))
+        << show(plain);
     headless.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     headless.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     const ProgramRun russian = runProgram({}, headless, m_users->asStranger);
     EXPECT_EQ(russian.exitCode, 1) << show(russian);
-    EXPECT_EQ(russian.err, QStringLiteral("lumenharbor: Lumenharbor уже запущен другим пользователем\n"));
+    EXPECT_EQ(russian.err, QStringLiteral("lumenharbor: Lumenharbor уже запущен другим пользователем\n"))
+        << show(russian);
 
     // From the desktop's menu (standard error goes nowhere a user looks): a window says it too.
     QProcessEnvironment desktop = stranger;

@@ -71,11 +71,14 @@ bool ancestorsAreTrusted(int descriptor, QString* problem)
     int current = ::dup(descriptor);
     bool trusted = current >= 0;
     while (trusted) {
-        const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // O_PATH: looking at a parent needs only the right to pass through it, not to list it.
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         ::close(current);
         current = parent;
         struct stat status { };
         if (parent < 0 || ::fstat(parent, &status) != 0) {
+            *problem = QStringLiteral("the directories above it cannot be checked: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
             trusted = false;
             break;
         }
