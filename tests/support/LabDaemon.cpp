@@ -3,7 +3,6 @@
 #include "TestPaths.h"
 #include "TunnelLab.h"
 
-
 #include <QDir>
 #include <QFile>
 

@@ -196,4 +196,3 @@ TEST_F(DaemonPeerPolicyTest, RefusalStaysWhileTheDaemonRefusesAndEndsWithIt)
     client->sendLogout();
     EXPECT_EQ(recorder.texts(), QStringList({ QStringLiteral("error: ") + cannotConnect }));
 }
-
