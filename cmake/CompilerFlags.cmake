@@ -1,5 +1,10 @@
 # Warnings are errors everywhere; hardening flags for every build type.
 add_compile_options(-Wall -Wextra -Wpedantic -Werror)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Qt's logging macros in their stream form (qCInfo(category) << ...) leave the macro's variadic
+    # part empty, which clang's -Wpedantic reports and GCC accepts.
+    add_compile_options(-Wno-gnu-zero-variadic-macro-arguments)
+endif()
 add_compile_options(-fstack-protector-strong)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT LUMENHARBOR_SANITIZE)
     add_compile_definitions(_FORTIFY_SOURCE=2)
