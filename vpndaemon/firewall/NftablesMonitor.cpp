@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <linux/netfilter/nf_tables.h>
 #include <linux/netfilter/nfnetlink.h>
@@ -60,13 +61,25 @@ void NftablesMonitor::readNotifications()
             tableDeleted = tableDeleted || errno == ENOBUFS;
             break;
         }
-        int remaining = static_cast<int>(length);
-        for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(message, remaining);
-             message = NLMSG_NEXT(message, remaining)) {
+        // NLMSG_OK and NLMSG_NEXT walk the batch with a signed length, which clang's sign checks
+        // refuse; the same walk with sizes.
+        std::size_t remaining = static_cast<std::size_t>(length);
+        const char* cursor = buffer;
+        while (remaining >= sizeof(nlmsghdr)) {
+            const auto* message = reinterpret_cast<const nlmsghdr*>(cursor);
+            if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > remaining) {
+                break;
+            }
             if (NFNL_SUBSYS_ID(message->nlmsg_type) == NFNL_SUBSYS_NFTABLES
                 && NFNL_MSG_TYPE(message->nlmsg_type) == NFT_MSG_DELTABLE) {
                 tableDeleted = true;
             }
+            const std::size_t step = NLMSG_ALIGN(message->nlmsg_len);
+            if (step >= remaining) {
+                break;
+            }
+            cursor += step;
+            remaining -= step;
         }
     }
     if (tableDeleted) {
