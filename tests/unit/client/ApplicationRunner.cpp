@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ModulesList.h"
 #include "core/Crypto.h"
+#include "core/LoggerManager.h"
 
 #include <QStandardPaths>
 #include <QStringList>
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
+    // The test's log directory, as the client takes it: never the installation's.
+    LoggerManager::directory = qEnvironmentVariable(LoggerManager::directoryVariable);
     Crypto::initialize();
     const QUrl view = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]));
     Application app(argc, argv);
