@@ -39,6 +39,10 @@ signals:
     void connected(const QString& uid);
     void disconnecting(const QString& uid);
     void disconnected(const QString& uid);
+    // A tunnel that was up is being set up again (the network changed, the machine resumed, the
+    // server stopped answering); `restored` follows once it is back, `disconnected` if it ends.
+    void restoring(const QString& uid);
+    void restored(const QString& uid);
     void message(const QString& uid, const QString& text);
     void error(const QString& uid, const QString& text, bool isAuthError);
     void statistics(const QString& uid, quint64 recvDelta, quint64 sentDelta);
