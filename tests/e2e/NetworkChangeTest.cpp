@@ -5,6 +5,7 @@
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "LabTest.h"
+#include "PrivateSystemBus.h"
 #include "TunnelLab.h"
 
 #include <QDeadlineTimer>
@@ -153,4 +154,76 @@ TEST_F(OpenVPNRestartTest, RestartOpenVPNMadeByItselfIsReleasedFromItsHold)
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
+}
+
+class SleepTest : public NetworkChangeTest {
+protected:
+    void SetUp() override
+    {
+        NetworkChangeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        const QString missing = PrivateSystemBus::unavailableReason();
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << missing.toStdString();
+        }
+        QString problem;
+        ASSERT_TRUE(bus.start(&problem)) << problem.toStdString();
+        // The daemons this test starts hear this bus, not the machine's.
+        previousBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
+    }
+
+    void TearDown() override { qputenv("DBUS_SYSTEM_BUS_ADDRESS", previousBus); }
+
+    PrivateSystemBus bus;
+    QByteArray previousBus;
+};
+
+TEST_F(SleepTest, TunnelComesBackAfterResumeAndTheLockIsLetGo)
+{
+    LabDaemon daemon(lab);
+    LabClient client(suffix);
+    connectTunnel(daemon, client);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // While a tunnel is up the daemon holds a delay lock, so that it can act before the sleep.
+    ASSERT_TRUE(bus.waitForLogind("inhibit 1 sleep delay")) << daemon.output().toStdString();
+    const qint64 openvpn = daemon.openvpnProcessId();
+    client.events.clear();
+
+    bus.announceSleep(true);
+    ASSERT_TRUE(bus.waitForLogind("released 1")) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("holds until the machine wakes up")) << daemon.output().toStdString();
+
+    bus.announceSleep(false);
+    EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_EQ(daemon.openvpnProcessId(), openvpn);
+    EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
+    // Taken again for the next sleep, and let go with the tunnel.
+    ASSERT_TRUE(bus.waitForLogind("inhibit 2 sleep delay")) << bus.logindOutput().toStdString();
+    client.connection.sendDisconnect();
+    ASSERT_TRUE(client.disconnected.wait(15000));
+    EXPECT_TRUE(bus.waitForLogind("released 2")) << bus.logindOutput().toStdString();
+}
+
+TEST_F(SleepTest, WithoutATunnelNothingIsHeldOrDone)
+{
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    LabClient client(suffix);
+    ASSERT_TRUE(client.waitUntilServed());
+    bus.announceSleep(true);
+    ASSERT_TRUE(bus.waitForLogind("sleep"));
+    bus.announceSleep(false);
+    ASSERT_TRUE(bus.waitForLogind("wake"));
+    // A tunnel afterwards still works: the bus was heard, the announcements were ignored.
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+    ASSERT_TRUE(bus.waitForLogind("inhibit 1 sleep delay")) << daemon.output().toStdString();
+    EXPECT_FALSE(bus.logindOutput().contains("released")) << bus.logindOutput().toStdString();
+    EXPECT_FALSE(daemon.output().contains("The machine is going to sleep")) << daemon.output().toStdString();
 }

@@ -599,8 +599,10 @@ void OpenVPNEngine::onHoldRequested()
     // waits for the user. While the network is gone it waits for the network instead.
     if (!mayLeaveHold()) {
         m_held = true;
-        qCInfo(lcOpenVPN).noquote()
-            << QStringLiteral("openvpn for %1 holds until the network is back").arg(peer(m_uid));
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn for %1 holds until %2")
+                                           .arg(peer(m_uid),
+                                               m_sleeping ? QStringLiteral("the machine wakes up")
+                                                          : QStringLiteral("the network is back"));
         return;
     }
     m_held = false;
