@@ -28,6 +28,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -436,9 +437,39 @@ namespace {
 // Blocked with the client served: only the API host for the client's user and the DHCP broadcast.
 const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDPP");
 
+// What another program may do to the table: Debian's nftables service on a reload, a flush of the
+// table alone, a rule put in before the switch's own.
+struct Disruption {
+    const char* name;
+    QStringList (*command)(const QString& table);
+};
+
+void PrintTo(const Disruption& disruption, std::ostream* out)
+{
+    *out << disruption.name;
+}
+
+const Disruption disruptions[] = {
+    { "FlushRuleset",
+        [](const QString&) {
+            return QStringList { QStringLiteral("flush"), QStringLiteral("ruleset") };
+        } },
+    { "FlushTable",
+        [](const QString& table) {
+            return QStringList { QStringLiteral("flush"), QStringLiteral("table"), QStringLiteral("inet"), table };
+        } },
+    { "AcceptInsertedFirst",
+        [](const QString& table) {
+            return QStringList { QStringLiteral("insert"), QStringLiteral("rule"), QStringLiteral("inet"), table,
+                QStringLiteral("output"), QStringLiteral("accept") };
+        } },
+};
+
+class TableDisruptionTest : public LeakMatrixTest, public ::testing::WithParamInterface<Disruption> { };
+
 } // namespace
 
-TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
+TEST_P(TableDisruptionTest, TableChangedBySomeoneElseIsPutBackAndTheClientHears)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
@@ -449,8 +480,7 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
     EXPECT_EQ(probe(0).toStdString(), blockedWithClient.toStdString());
 
-    // What Debian's nftables service does on a reload.
-    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("flush"), QStringLiteral("ruleset") }), 0);
+    ASSERT_EQ(lab.runInClient(QStringList { QStringLiteral("nft") } + GetParam().command(table())), 0);
     // Put back at once, with a word to the client; what counts is what leaves afterwards.
     EXPECT_TRUE(QTest::qWaitFor(
         [&messages] {
@@ -463,7 +493,7 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
             return false;
         },
         10000));
-    EXPECT_TRUE(daemon.output().contains("was removed by another program; putting it back"))
+    EXPECT_TRUE(daemon.output().contains("was removed or changed by another program; putting it back"))
         << daemon.output().toStdString();
     EXPECT_EQ(probe(1).toStdString(), blockedWithClient.toStdString());
 
@@ -472,6 +502,9 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_EQ(daemon.output().count("putting it back"), 1) << daemon.output().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Disruptions, TableDisruptionTest, ::testing::ValuesIn(disruptions),
+    [](const ::testing::TestParamInfo<Disruption>& info) { return std::string(info.param.name); });
 
 TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysOnAfterACrash)
 {
