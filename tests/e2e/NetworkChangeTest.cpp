@@ -131,6 +131,8 @@ TEST_P(NetworkChangeTest, TunnelComesBackByItself)
     EXPECT_FALSE(client.events.contains(QStringLiteral("CONNECTED"))) << client.events.join(' ').toStdString();
     // The tunnel's resolvers stayed in place.
     EXPECT_TRUE(clientResolver().contains("nameserver " + TunnelLab::pushedDNSServer.toUtf8()));
+    // And the daemon ends cleanly, the network watch with it.
+    EXPECT_EQ(daemon.stop(), 0) << daemon.output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, NetworkChangeTest, ::testing::ValuesIn(events),
@@ -236,6 +238,7 @@ TEST_F(SleepTest, TunnelComesBackAfterResumeAndTheLockIsLetGo)
     client.connection.sendDisconnect();
     ASSERT_TRUE(client.disconnected.wait(15000));
     EXPECT_TRUE(bus.waitForLogind("released 2")) << bus.logindOutput().toStdString();
+    EXPECT_EQ(daemon.stop(), 0) << daemon.output().toStdString();
 }
 
 TEST_F(SleepTest, WithoutATunnelNothingIsHeldOrDone)
