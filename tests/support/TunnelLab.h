@@ -68,6 +68,8 @@ public:
     // The client namespace's end of the link, for traffic that names its interface.
     QString clientInterface() const { return m_clientVeth; }
     QString serverNamespace() const { return m_serverNamespace; }
+    // The server namespace's end of the link: down, the client's end loses its carrier.
+    QString serverInterface() const { return m_serverVeth; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
     QString clientResolverFile() const;
     // What tells this lab from others: the test process's id and a count.
