@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusTextTest,
         StatusTextCase {
             "EnglishConnecting", QLocale::English, ClientImpl::Connecting, QStringLiteral("Connecting to Oslo") },
         StatusTextCase { "EnglishIdle", QLocale::English, ClientImpl::Idle, QStringLiteral("Not running") },
-        StatusTextCase { "RussianConnected", QLocale::Russian, ClientImpl::Connected,
-            QStringLiteral("Подключено к Oslo") },
+        StatusTextCase {
+            "RussianConnected", QLocale::Russian, ClientImpl::Connected, QStringLiteral("Подключено к Oslo") },
         StatusTextCase { "RussianReconnecting", QLocale::Russian, ClientImpl::Reconnecting,
             QStringLiteral("Переподключение к Oslo") }),
     [](const ::testing::TestParamInfo<StatusTextCase>& info) { return std::string(info.param.name); });

@@ -365,9 +365,9 @@ TEST_P(UidNotificationTest, IsReadAsItsOwnNotificationAndLoggedWithTheUid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, UidNotificationTest,
-    ::testing::Values(UidNotificationCase { "Reconnecting",
-                          [](DaemonEndpoint& d) { d.sendVPNReconnecting(QStringLiteral("u1")); },
-                          QStringLiteral("VPN_RECONNECTING") },
+    ::testing::Values(
+        UidNotificationCase { "Reconnecting", [](DaemonEndpoint& d) { d.sendVPNReconnecting(QStringLiteral("u1")); },
+            QStringLiteral("VPN_RECONNECTING") },
         UidNotificationCase { "Reconnected", [](DaemonEndpoint& d) { d.sendVPNReconnected(QStringLiteral("u1")); },
             QStringLiteral("VPN_RECONNECTED") }),
     [](const ::testing::TestParamInfo<UidNotificationCase>& info) { return std::string(info.param.name); });
@@ -401,7 +401,8 @@ TEST_F(DaemonMessagesTest, UnknownNotificationPassesNothingToTheVPNLayer)
 
     daemon.send({ { QStringLiteral("notification"), QStringLiteral("VPN_HIBERNATING") },
         { QStringLiteral("uid"), QStringLiteral("u1") } });
-    daemon.sendNotification(DaemonEndpoint::notificationVPNMessage, { { DaemonEndpoint::notificationMessageKey, "m" } });
+    daemon.sendNotification(
+        DaemonEndpoint::notificationVPNMessage, { { DaemonEndpoint::notificationMessageKey, "m" } });
     ASSERT_TRUE(message.wait(5000));
     for (const auto& spy : vpnSignals) {
         EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
