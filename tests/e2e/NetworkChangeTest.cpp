@@ -138,6 +138,34 @@ TEST_P(NetworkChangeTest, TunnelComesBackByItself)
 INSTANTIATE_TEST_SUITE_P(Events, NetworkChangeTest, ::testing::ValuesIn(events),
     [](const ::testing::TestParamInfo<NetworkEvent>& info) { return std::string(info.param.name); });
 
+class GatewayTest : public NetworkChangeTest { };
+
+// The laptop's case: the server beyond the LAN's router, the tunnel redirecting the default gateway.
+// When the link goes, the kernel drops the route to the server that openvpn added, and the DHCP
+// client puts back only its own: the server's packets would go into the tunnel itself, and openvpn
+// alone waits for its keep-alive to run out.
+TEST_F(GatewayTest, TunnelThatRedirectsTheGatewayComesBackAfterTheLinkDid)
+{
+    QString problem;
+    ASSERT_TRUE(lab.useGateway(&problem)) << problem.toStdString();
+    LabDaemon daemon(lab);
+    LabClient client(suffix);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connect(lab.clientConfiguration() + QStringLiteral("redirect-gateway def1\n"));
+    ASSERT_TRUE(client.connected.wait(20000)) << daemon.output().toStdString();
+    ASSERT_TRUE(ping(TunnelLab::serverTunnelAddress));
+    client.events.clear();
+
+    setLink(lab, false);
+    ASSERT_TRUE(daemon.waitForOutput("holds until the network is back")) << daemon.output().toStdString();
+    setLink(lab, true);
+    ASSERT_TRUE(lab.addGatewayRoutes(&problem)) << problem.toStdString();
+    EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
+}
+
 class OpenVPNRestartTest : public NetworkChangeTest { };
 
 TEST_F(OpenVPNRestartTest, RestartOpenVPNMadeByItselfIsReleasedFromItsHold)

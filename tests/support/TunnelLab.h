@@ -22,6 +22,8 @@ public:
     // resolver (the one in the client's resolver file), the service's API host, and IPv6 ones.
     static const QString lanResolverAddress;
     static const QString apiAddress;
+    // The LAN's router, once useGateway() made the client reach the server through it.
+    static const QString gatewayAddress;
     static const QString serverAddress6;
     static const QString otherServerAddress6;
     static const QString clientAddress6;
@@ -55,6 +57,14 @@ public:
     // forwards.
     bool addRoutedNamespace(QString* problem);
     QString routedNamespace() const { return m_routedNamespace; }
+
+    // Makes the client reach the server, and everything else off its link, through the LAN's router
+    // (gatewayAddress), as a machine on a home network does: its address without the subnet's route,
+    // the router's address on the link, a default route through it. A tunnel that redirects the
+    // default gateway then needs a route of its own to the server.
+    bool useGateway(QString* problem);
+    // What a DHCP client puts back when the link returns: the routes to and through the router.
+    bool addGatewayRoutes(QString* problem) const;
 
     // Stops and resumes the OpenVPN server (SIGSTOP, SIGCONT): a client then stays connecting.
     void pauseServer();

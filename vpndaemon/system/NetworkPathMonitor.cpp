@@ -14,7 +14,11 @@
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <memory>
 
@@ -24,11 +28,6 @@ struct AddressDeleter {
     void operator()(nl_addr* address) const { nl_addr_put(address); }
 };
 using Address = std::unique_ptr<nl_addr, AddressDeleter>;
-
-struct LinkDeleter {
-    void operator()(rtnl_link* link) const { rtnl_link_put(link); }
-};
-using Link = std::unique_ptr<rtnl_link, LinkDeleter>;
 
 int familyOf(const IPAddress& address)
 {
@@ -137,6 +136,8 @@ void NetworkPathMonitor::readChanges()
     if (result < 0) {
         // Typically notifications lost because they came faster than they were read: the caches no
         // longer say how things are. Read everything again.
+        qCInfo(lcNetwork).noquote() << QStringLiteral("rtnetlink: %1; reading the network's state again")
+                                           .arg(QString::fromLatin1(nl_geterror(result)));
         QString problem;
         close();
         if (!open(&problem)) {
@@ -159,15 +160,22 @@ std::optional<NetworkPathMonitor::Path> NetworkPathMonitor::currentPath() const
     }
     const Address target(parsed);
 
+    // The link's state is asked of the kernel: the cache's copy of a link can lag behind (libnl
+    // merges the per-family link notifications into one object).
     const auto usableLink = [this](int index) {
-        const Link link(rtnl_link_get(m_links, index));
-        if (!link) {
+        char name[IF_NAMESIZE] = {};
+        if (!::if_indextoname(static_cast<unsigned>(index), name) || m_tunnelInterface == QLatin1String(name)) {
             return false;
         }
-        const char* name = rtnl_link_get_name(link.get());
+        ifreq request {};
+        std::memcpy(request.ifr_name, name, sizeof name);
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const bool known = probe >= 0 && ::ioctl(probe, SIOCGIFFLAGS, &request) == 0;
+        if (probe >= 0) {
+            ::close(probe);
+        }
         // IFF_RUNNING: the link is up and has its carrier.
-        const unsigned flags = rtnl_link_get_flags(link.get());
-        return (flags & IFF_UP) && (flags & IFF_RUNNING) && m_tunnelInterface != QLatin1String(name ? name : "");
+        return known && (request.ifr_flags & IFF_UP) && (request.ifr_flags & IFF_RUNNING);
     };
 
     // The longest matching prefix of the main table, then the lowest metric, as the kernel chooses.
