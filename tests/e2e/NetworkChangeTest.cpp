@@ -163,6 +163,7 @@ TEST_F(GatewayTest, TunnelThatRedirectsTheGatewayComesBackAfterTheLinkDid)
     ASSERT_TRUE(lab.addGatewayRoutes(&problem)) << problem.toStdString();
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
 }
 
