@@ -124,6 +124,8 @@ TEST_P(NetworkChangeTest, TunnelComesBackByItself)
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
 
+    // The client heard that its tunnel was being restored, and that it is back.
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     // The same openvpn, the same session for the client: no disconnect, no error, no new connect.
     EXPECT_EQ(daemon.openvpnProcessId(), openvpn);
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
@@ -163,6 +165,7 @@ TEST_F(GatewayTest, TunnelThatRedirectsTheGatewayComesBackAfterTheLinkDid)
     ASSERT_TRUE(lab.addGatewayRoutes(&problem)) << problem.toStdString();
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
 }
 
@@ -183,6 +186,7 @@ TEST_F(OpenVPNRestartTest, RestartOpenVPNMadeByItselfIsReleasedFromItsHold)
     ASSERT_TRUE(daemon.waitForOutput("is being restored")) << daemon.output().toStdString();
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
 }
 
@@ -232,6 +236,7 @@ TEST_F(SleepTest, TunnelComesBackAfterResumeAndTheLockIsLetGo)
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
     EXPECT_EQ(daemon.openvpnProcessId(), openvpn);
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
     // Taken again for the next sleep, and let go with the tunnel.
     ASSERT_TRUE(bus.waitForLogind("inhibit 2 sleep delay")) << bus.logindOutput().toStdString();

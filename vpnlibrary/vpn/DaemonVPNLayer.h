@@ -33,6 +33,8 @@ private slots:
     void onVPNConnected();
     void onVPNDisconnecting();
     void onVPNDisconnected();
+    void onVPNReconnecting();
+    void onVPNReconnected();
     void onVPNKillSwitchChanged();
 
 private:
