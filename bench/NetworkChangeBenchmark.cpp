@@ -273,8 +273,11 @@ int main(int argc, char** argv)
     }
     BareTunnel bare(lab);
 
-    const std::vector<std::pair<Event, const char*>> events { { Event::LinkDownAndUp, "link down, then up" },
+    std::vector<std::pair<Event, const char*>> events { { Event::LinkDownAndUp, "link down, then up" },
         { Event::AddressChanged, "client's address changed" }, { Event::Resume, "suspend and resume" } };
+    if (arguments.contains(QStringLiteral("--resume-only"))) {
+        events.erase(events.begin(), events.begin() + 2);
+    }
     std::printf("Time from the event to the first ping answered through the tunnel (s), %d runs, link down %d s\n",
         runs, downSeconds);
     std::printf("%-28s %14s %18s\n", "event", "lumenharbord", "openvpn alone");
@@ -284,6 +287,10 @@ int main(int argc, char** argv)
         // In turns, so that the load of a shared machine falls on both alike.
         for (int run = 0; run < runs; ++run) {
             daemonTimes.push_back(measure(lab, throughDaemon, event, downSeconds));
+            if (daemonTimes.back() < 0) {
+                std::fprintf(
+                    stderr, "lumenharbord's tunnel did not come back; its log:\n%s\n", daemon.output().constData());
+            }
             bareTimes.push_back(measure(lab, bare, event, downSeconds));
         }
         std::printf("%-28s %14.2f %18.2f   (each: %s | %s)\n", name, median(daemonTimes), median(bareTimes),

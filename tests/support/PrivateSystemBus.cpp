@@ -67,6 +67,8 @@ bool PrivateSystemBus::start(QString* problem)
 void PrivateSystemBus::announceSleep(bool sleeping)
 {
     m_login1.write(sleeping ? "sleep\n" : "wake\n");
+    // Now, not when the caller's event loop next runs: a caller may block on something else first.
+    m_login1.waitForBytesWritten(5000);
 }
 
 bool PrivateSystemBus::waitForLogind(const QByteArray& line, int timeoutMs)
