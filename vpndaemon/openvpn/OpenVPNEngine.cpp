@@ -559,3 +559,9 @@ void OpenVPNEngine::disableKillSwitch()
 {
     m_killSwitch.disable();
 }
+
+void OpenVPNEngine::setLocalNetworkAccess(bool allowed)
+{
+    m_killSwitch.setLocalNetwork(
+        allowed ? KillSwitchPolicy::LocalNetwork::Allowed : KillSwitchPolicy::LocalNetwork::Blocked);
+}
