@@ -355,7 +355,7 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
     // The client's user: root, as the lab's client is.
-    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, &problem)) << problem.toStdString();
+    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, KillSwitchPolicy::LocalNetwork::Blocked, &problem)) << problem.toStdString();
     ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
