@@ -58,8 +58,9 @@ CommandLine::CommandLine(const QStringList& arguments)
 bool CommandLine::isCommand() const
 {
     return !m_parsed || m_parser.isSet(m_status) || m_parser.isSet(m_connect) || m_parser.isSet(m_disconnect)
-        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all"))
-        || m_parser.isSet(m_version) || !m_parser.positionalArguments().isEmpty();
+        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_parser.isSet(m_help)
+        || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)
+        || !m_parser.positionalArguments().isEmpty();
 }
 
 int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FILE* out, FILE* err)
@@ -84,8 +85,8 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
         return CommandOutput::UsageError;
     }
     if (m_parser.isSet(m_allowLan) && !allowLan()) {
-        output.error(tr("--allow-lan takes on or off, not \"%1\"").arg(m_parser.value(m_allowLan)),
-            CommandOutput::helpHint());
+        output.error(
+            tr("--allow-lan takes on or off, not \"%1\"").arg(m_parser.value(m_allowLan)), CommandOutput::helpHint());
         return CommandOutput::UsageError;
     }
     const QString server = m_parser.positionalArguments().join(QLatin1Char(' '));

@@ -366,7 +366,9 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
     // The client's user: root, as the lab's client is.
-    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, KillSwitchPolicy::LocalNetwork::Blocked, &problem)) << problem.toStdString();
+    ASSERT_TRUE(record.saveOn(
+        { *IPAddress::parse(TunnelLab::apiAddress) }, 0, KillSwitchPolicy::LocalNetwork::Blocked, &problem))
+        << problem.toStdString();
     ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
@@ -622,15 +624,15 @@ TEST_F(LocalNetworkLeakTest, LocalNetworkAccessLetsTheLANThroughAndNothingElse)
     const QList<Traffic>& traffic = localNetworkTraffic();
     for (int s = 0; s < states.size(); ++s) {
         for (int i = 0; i < traffic.size(); ++i) {
-            EXPECT_EQ(results.at(s).at(i), QLatin1Char(states.at(s).expected[i]))
+            EXPECT_EQ(results.at(s).at(i).toLatin1(), states.at(s).expected[i])
                 << states.at(s).name << " / " << traffic.at(i).name;
         }
     }
 
     // The routes go with the tunnel as well.
     client.connection.sendEnableVPNKillSwitch(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.output().count("Local subnets kept outside the tunnel") == 2; },
-        10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return daemon.output().count("Local subnets kept outside the tunnel") == 2; }, 10000))
         << daemon.output().toStdString();
     client.connection.sendDisconnect();
     ASSERT_TRUE(client.disconnected.wait(15000)) << daemon.output().toStdString();

@@ -292,9 +292,8 @@ TEST(CommandLineInformationTest, HelpAndVersionAsQtPrintsThem)
 {
     const Result help = runCommand({ QStringLiteral("--help") });
     EXPECT_EQ(help.exitCode, 0) << show(help);
-    for (const char* option :
-        { "--status", "--connect", "--disconnect", "--list", "--allow-lan <on|off>", "--tray", "--version",
-            "[server]" }) {
+    for (const char* option : { "--status", "--connect", "--disconnect", "--list", "--allow-lan <on|off>", "--tray",
+             "--version", "[server]" }) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << "\n" << show(help);
     }
     EXPECT_FALSE(help.out.contains(QStringLiteral("platformtheme"))) << "Qt's own options stay out of the help";

@@ -157,9 +157,8 @@ void KillSwitchController::disable()
     m_pendingLookups = 0;
     m_lookupTimer.stop();
     QString problem;
-    const KillSwitchRecord::Content off {
-        KillSwitchRecord::Setting::Off, {}, std::nullopt, KillSwitchPolicy::LocalNetwork::Blocked
-    };
+    const KillSwitchRecord::Content off { KillSwitchRecord::Setting::Off, {}, std::nullopt,
+        KillSwitchPolicy::LocalNetwork::Blocked };
     if (m_record.saveOff(&problem)) {
         m_recorded = off;
         m_recordFailed = false;

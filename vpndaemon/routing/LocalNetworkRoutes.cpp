@@ -174,8 +174,8 @@ std::optional<QStringList> LocalNetworkRoutes::apply(const QString& tunnel, QStr
         auto* route = reinterpret_cast<rtnl_route*>(object);
         nl_addr* destination = rtnl_route_get_dst(route);
         // One way out: a multipath route is the administrator's own design and stays in main.
-        if (rtnl_route_get_table(route) != RT_TABLE_MAIN || rtnl_route_get_type(route) != RTN_UNICAST
-            || !destination || rtnl_route_get_nnexthops(route) != 1 || !isLocal(destination, ranges)) {
+        if (rtnl_route_get_table(route) != RT_TABLE_MAIN || rtnl_route_get_type(route) != RTN_UNICAST || !destination
+            || rtnl_route_get_nnexthops(route) != 1 || !isLocal(destination, ranges)) {
             continue;
         }
         rtnl_nexthop* hop = rtnl_route_nexthop_n(route, 0);

@@ -21,10 +21,7 @@ public:
     struct Identity {
         quint32 table;
         quint32 priority;
-        bool operator==(const Identity& other) const
-        {
-            return table == other.table && priority == other.priority;
-        }
+        bool operator==(const Identity& other) const { return table == other.table && priority == other.priority; }
     };
     // The ranges the rules look up, in both families.
     static const QStringList& localRanges();

@@ -219,7 +219,8 @@ void ClientEndpoint::sendEnableVPNKillSwitch(bool allowLocalNetwork)
 
 void ClientEndpoint::sendDisableVPNKillSwitch(bool allowLocalNetwork)
 {
-    sendCommand({ { commandTypeKey, commandDisableVPNKillSwitch }, { commandAllowLocalNetworkKey, allowLocalNetwork } });
+    sendCommand(
+        { { commandTypeKey, commandDisableVPNKillSwitch }, { commandAllowLocalNetworkKey, allowLocalNetwork } });
 }
 
 void ClientEndpoint::sendCommand(const QVariantMap& command)

@@ -162,7 +162,8 @@ TEST(KillSwitchPolicyTest, ComparesByEverythingItsRulesHold)
         KillSwitchPolicy(KillSwitchPolicy::Blocked { { api.addresses, api.ports, 0 } }));
     EXPECT_NE(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, allowed),
         KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked));
-    EXPECT_EQ(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }), KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked));
+    EXPECT_EQ(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }),
+        KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked));
 }
 
 struct InterfaceCase {

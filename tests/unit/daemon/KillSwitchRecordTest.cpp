@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KillSwitchRecordDamageTest,
         DamagedCase { "NotAnObject", "[true]", ownerOnly, { Setting::On, {}, std::nullopt, closed }, true },
         DamagedCase { "ReadableByOthers", R"({"enabled":true,"apiAddresses":["192.0.2.1"],"clientUser":1000})",
             ownerOnly | QFile::ReadOther, { Setting::On, {}, std::nullopt, closed }, true },
-        DamagedCase { "RecordedOff", R"({"enabled":false})", ownerOnly, { Setting::Off, {}, std::nullopt, closed }, false },
+        DamagedCase {
+            "RecordedOff", R"({"enabled":false})", ownerOnly, { Setting::Off, {}, std::nullopt, closed }, false },
         // Only addresses reach the rules, whatever the file holds.
         DamagedCase { "NonAddressesDropped",
             R"({"enabled":true,"apiAddresses":["192.0.2.1","x; flush ruleset","fe80::1%eth0",7]})", ownerOnly,

@@ -28,8 +28,8 @@ QString run(const QStringList& arguments, int* exitCode = nullptr)
 // The interface the kernel would send to `address` by.
 QString deviceFor(const QString& address)
 {
-    const QStringList words = run({ QStringLiteral("route"), QStringLiteral("get"), address })
-                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words
+        = run({ QStringLiteral("route"), QStringLiteral("get"), address }).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const int at = words.indexOf(QStringLiteral("dev"));
     return at >= 0 && at + 1 < words.size() ? words.at(at + 1) : QStringLiteral("unreachable");
 }
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
             QStringLiteral("lan0") },
         RouteCase { "IPv6LANHost", QStringLiteral("fd77::9"), QStringLiteral("tun9"), QStringLiteral("lan0") },
         // Private but not local: nothing of the LAN leads there, the tunnel keeps it.
-        RouteCase { "PrivateAddressBeyondTheLAN", QStringLiteral("10.50.0.1"), QStringLiteral("tun9"),
-            QStringLiteral("tun9") },
+        RouteCase {
+            "PrivateAddressBeyondTheLAN", QStringLiteral("10.50.0.1"), QStringLiteral("tun9"), QStringLiteral("tun9") },
         // The tunnel's own subnet is private too, and stays the tunnel's.
         RouteCase { "TheTunnelsOwnSubnet", QStringLiteral("10.9.0.1"), QStringLiteral("tun9"), QStringLiteral("tun9") },
         // Everything else is not touched.
@@ -184,8 +184,8 @@ TEST_F(LocalNetworkRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
     ASSERT_TRUE(again.remove(&problem)) << problem.toStdString();
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("tun9"));
     EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(identity.table))) << rules().toStdString();
-    EXPECT_TRUE(run({ QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"),
-                        QString::number(identity.table) })
+    EXPECT_TRUE(run(
+        { QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"), QString::number(identity.table) })
                     .trimmed()
                     .isEmpty());
 }

@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, InstanceRequestTest,
             InstanceRequest::Command::LocalNetworkAccess, {}, false },
         // A setting changes only as asked.
         RequestCase { "LocalNetworkWithoutAChoice", { { "command", "allow_lan" } }, std::nullopt, {} },
-        RequestCase { "LocalNetworkChoiceAsText", { { "command", "allow_lan" }, { "allowed", "on" } }, std::nullopt,
-            {} },
+        RequestCase {
+            "LocalNetworkChoiceAsText", { { "command", "allow_lan" }, { "allowed", "on" } }, std::nullopt, {} },
         RequestCase { "ChoiceOnlyForLocalNetwork", { { "command", "status" }, { "allowed", true } },
             InstanceRequest::Command::Status, {}, false },
         RequestCase { "Empty", {}, std::nullopt, {} }),

@@ -565,16 +565,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, DaemonLocalNetworkTest,
         // An older client: today's behaviour, the local network stays closed.
         LocalNetworkCase { "EnableWithoutTheKey", { { "command", "VPN_ENABLE_KILL_SWITCH" } }, false, "enable" },
         LocalNetworkCase { "DisableWithoutTheKey", { { "command", "VPN_DISABLE_KILL_SWITCH" } }, false, "disable" },
-        LocalNetworkCase { "EnableAllowing",
-            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", true } }, true, "enable" },
+        LocalNetworkCase { "EnableAllowing", { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", true } },
+            true, "enable" },
         LocalNetworkCase { "EnableNotAllowing",
             { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", false } }, false, "enable" },
         LocalNetworkCase { "DisableAllowing",
             { { "command", "VPN_DISABLE_KILL_SWITCH" }, { "allowLocalNetwork", true } }, true, "disable" },
         LocalNetworkCase { "AllowingAsText",
             { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", "true" } }, false, "enable" },
-        LocalNetworkCase { "AllowingAsNumber",
-            { { "command", "VPN_DISABLE_KILL_SWITCH" }, { "allowLocalNetwork", 1 } }, false, "disable" }),
+        LocalNetworkCase { "AllowingAsNumber", { { "command", "VPN_DISABLE_KILL_SWITCH" }, { "allowLocalNetwork", 1 } },
+            false, "disable" }),
     [](const ::testing::TestParamInfo<LocalNetworkCase>& info) { return std::string(info.param.name); });
 
 // What the client's send operations put on the wire for each choice, read back by the daemon.
@@ -603,8 +603,7 @@ INSTANTIATE_TEST_SUITE_P(Sends, DaemonLocalNetworkSendTest,
         LocalNetworkSendCase { "EnableAllowing", [](DaemonConnection& c) { c.sendEnableVPNKillSwitch(true); }, true },
         LocalNetworkSendCase {
             "EnableNotAllowing", [](DaemonConnection& c) { c.sendEnableVPNKillSwitch(false); }, false },
-        LocalNetworkSendCase {
-            "DisableAllowing", [](DaemonConnection& c) { c.sendDisableVPNKillSwitch(true); }, true },
+        LocalNetworkSendCase { "DisableAllowing", [](DaemonConnection& c) { c.sendDisableVPNKillSwitch(true); }, true },
         LocalNetworkSendCase {
             "DisableNotAllowing", [](DaemonConnection& c) { c.sendDisableVPNKillSwitch(false); }, false }),
     [](const ::testing::TestParamInfo<LocalNetworkSendCase>& info) { return std::string(info.param.name); });

@@ -312,8 +312,8 @@ TEST(ServiceModelsTest, SettingsCreate)
 
 TEST(ServiceModelsTest, SettingsFromBeforeTheLocalNetworkChoiceReadAsOff)
 {
-    const auto older = SettingsModel::deserialize(
-        QVariantMap { { "configuration", "de-1" }, { "vpn_kill_switch", true } });
+    const auto older
+        = SettingsModel::deserialize(QVariantMap { { "configuration", "de-1" }, { "vpn_kill_switch", true } });
     ASSERT_TRUE(older);
     EXPECT_FALSE(older->getAllowLocalNetwork());
     EXPECT_TRUE(older->getVpnKillSwitch());
@@ -331,7 +331,8 @@ TEST(ServiceModelsTest, SettingsChangeOneChoice)
 
     EXPECT_EQ(SettingsModel::withLocalNetworkAccess(std::nullopt, true),
         SettingsModel::create(absent, absent, false, std::nullopt, true));
-    EXPECT_FALSE(SettingsModel::withLocalNetworkAccess(SettingsModel::withLocalNetworkAccess(std::nullopt, true), false));
+    EXPECT_FALSE(
+        SettingsModel::withLocalNetworkAccess(SettingsModel::withLocalNetworkAccess(std::nullopt, true), false));
     EXPECT_FALSE(SettingsModel::withVpnKillSwitch(std::nullopt, false));
 }
 

@@ -251,8 +251,8 @@ TEST_F(ModulesStoreTest, LocalNetworkAccessRecordsTheChoiceBesideTheOthers)
 
     module.doEnableLocalNetworkAccess();
     EXPECT_TRUE(module.getIsLocalNetworkAccessEnabled());
-    EXPECT_EQ(settings->fetchSettingsModel(),
-        SettingsModel::create(std::nullopt, std::nullopt, false, std::nullopt, true));
+    EXPECT_EQ(
+        settings->fetchSettingsModel(), SettingsModel::create(std::nullopt, std::nullopt, false, std::nullopt, true));
     module.doDisableLocalNetworkAccess();
     EXPECT_FALSE(settings->fetchSettingsModel().has_value()) << "nothing else in the record: it goes";
 

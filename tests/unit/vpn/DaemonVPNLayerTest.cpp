@@ -43,8 +43,8 @@ protected:
 
     void recordCommands()
     {
-        QObject::connect(daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(),
-            [this](const QVariantMap& command) {
+        QObject::connect(
+            daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(), [this](const QVariantMap& command) {
                 commands << command.value(QStringLiteral("command")).toString();
                 messages << command;
             });
