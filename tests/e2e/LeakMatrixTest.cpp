@@ -244,8 +244,8 @@ protected:
     QByteArray script;
 };
 
-// The matrix as it ran, one line per state.
-void print(const QList<State>& states, const QStringList& results, const QList<Traffic>& traffic = allTraffic(),
+// The matrix as it ran, one line per state, then every cell against what it should be.
+void printAndCheck(const QList<State>& states, const QStringList& results, const QList<Traffic>& traffic = allTraffic(),
     const char* legend = "P: arrived on the far side, D: nothing arrived")
 {
     std::cout << "\nLeak matrix (" << legend << ")\n";
@@ -254,6 +254,16 @@ void print(const QList<State>& states, const QStringList& results, const QList<T
     }
     for (int i = 0; i < traffic.size(); ++i) {
         std::cout << "  column " << i + 1 << ": " << traffic.at(i).name << "\n";
+    }
+    for (int s = 0; s < states.size(); ++s) {
+        for (int i = 0; i < traffic.size(); ++i) {
+            const char expected = states.at(s).expected[i];
+            EXPECT_EQ(results.value(s).value(i).toLatin1(), expected)
+                << states.at(s).name << " / " << traffic.at(i).name << ": expected "
+                << (expected == 'P'          ? "pass"
+                           : expected == 'T' ? "through the tunnel"
+                                             : "drop");
+        }
     }
 }
 
@@ -345,16 +355,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     ASSERT_TRUE(third.waitForOutput("Kill switch off")) << third.output().toStdString();
     record("kill switch disabled");
 
-    print(states, results);
-    const QList<Traffic>& traffic = allTraffic();
-    for (int s = 0; s < states.size(); ++s) {
-        for (int i = 0; i < traffic.size(); ++i) {
-            const QChar expected = QLatin1Char(states.at(s).expected[i]);
-            EXPECT_EQ(results.at(s).at(i), expected)
-                << states.at(s).name << " / " << traffic.at(i).name << ": expected "
-                << (expected == QLatin1Char('P') ? "pass" : "drop");
-        }
-    }
+    printAndCheck(states, results);
     EXPECT_FALSE(hasKillSwitchTable());
     QString problem;
     EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
@@ -619,15 +620,8 @@ TEST_F(LocalNetworkLeakTest, LocalNetworkAccessLetsTheLANThroughAndNothingElse)
     record("local network access off, connected");
     EXPECT_EQ(rules(), rulesBefore);
 
-    print(states, results, localNetworkTraffic(),
+    printAndCheck(states, results, localNetworkTraffic(),
         "P: arrived on the far side outside the tunnel, T: arrived through the tunnel, D: nothing arrived");
-    const QList<Traffic>& traffic = localNetworkTraffic();
-    for (int s = 0; s < states.size(); ++s) {
-        for (int i = 0; i < traffic.size(); ++i) {
-            EXPECT_EQ(results.at(s).at(i).toLatin1(), states.at(s).expected[i])
-                << states.at(s).name << " / " << traffic.at(i).name;
-        }
-    }
 
     // The routes go with the tunnel as well.
     client.connection.sendEnableVPNKillSwitch(true);
