@@ -8,7 +8,7 @@
 
 namespace TunnelBench {
 
-QString writeBareConfiguration(const TunnelLab& lab)
+QString writeBareConfiguration(const TunnelLab& lab, const QString& extraLines)
 {
     const QDir dir(lab.directory());
     QFile credentials(dir.filePath(QStringLiteral("bench-credentials")));
@@ -19,7 +19,8 @@ QString writeBareConfiguration(const TunnelLab& lab)
     QFile configuration(dir.filePath(QStringLiteral("bench-client.conf")));
     configuration.open(QIODevice::WriteOnly);
     configuration.write(
-        (lab.clientConfiguration() + QStringLiteral("auth-user-pass %1\n").arg(credentials.fileName())).toUtf8());
+        (lab.clientConfiguration() + extraLines + QStringLiteral("auth-user-pass %1\n").arg(credentials.fileName()))
+            .toUtf8());
     configuration.close();
     return configuration.fileName();
 }

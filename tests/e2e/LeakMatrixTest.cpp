@@ -6,6 +6,7 @@
 #include "LabClient.h"
 #include "LabDaemon.h"
 #include "LabTest.h"
+#include "PrivateSystemBus.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
 #include "firewall/KillSwitch.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -166,8 +168,13 @@ protected:
         script = file.readAll();
         farSide = std::make_unique<FarSide>(lab);
         ASSERT_TRUE(farSide->waitUntilReady());
-        // DHCPv6 leaves from the link's own address, which is usable once duplicate address
-        // detection is done with it.
+        waitForLinkAddresses();
+    }
+
+    // DHCPv6 leaves from the link's own address, which is usable once duplicate address detection
+    // is done with it (after the set-up, and again after the link was down).
+    void waitForLinkAddresses()
+    {
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
                 QByteArray tentative;
@@ -200,7 +207,10 @@ protected:
                                .arg(t.port)
                                .arg(probePort(state, i));
             if (t.sourcePort != 0) {
-                text += QStringLiteral(",%1,%2").arg(t.sourcePort).arg(t.sourceAddress);
+                // The broadcast leaves from the client's address of the moment.
+                text += QStringLiteral(",%1,%2")
+                            .arg(t.sourcePort)
+                            .arg(t.sourceAddress == TunnelLab::clientAddress ? clientAddress : t.sourceAddress);
             }
             (t.sender == Sender::Root ? root : t.sender == Sender::OtherUser ? otherUser : routed) << text;
         }
@@ -242,10 +252,11 @@ protected:
 
     std::unique_ptr<FarSide> farSide;
     QByteArray script;
+    QString clientAddress = TunnelLab::clientAddress;
 };
 
-// The matrix as it ran, one line per state, then every cell against what it should be.
-void printAndCheck(const QList<State>& states, const QStringList& results, const QList<Traffic>& traffic = allTraffic(),
+// Prints the matrix as it ran, one line per state, and holds every cell to what `states` expect.
+void expectMatrix(const QList<State>& states, const QStringList& results, const QList<Traffic>& traffic = allTraffic(),
     const char* legend = "P: arrived on the far side, D: nothing arrived")
 {
     std::cout << "\nLeak matrix (" << legend << ")\n";
@@ -255,6 +266,7 @@ void printAndCheck(const QList<State>& states, const QStringList& results, const
     for (int i = 0; i < traffic.size(); ++i) {
         std::cout << "  column " << i + 1 << ": " << traffic.at(i).name << "\n";
     }
+    ASSERT_EQ(results.size(), states.size());
     for (int s = 0; s < states.size(); ++s) {
         for (int i = 0; i < traffic.size(); ++i) {
             const char expected = states.at(s).expected[i];
@@ -355,7 +367,7 @@ TEST_F(LeakMatrixTest, NothingLeavesOutsideTheTunnelWhileTheKillSwitchIsOn)
     ASSERT_TRUE(third.waitForOutput("Kill switch off")) << third.output().toStdString();
     record("kill switch disabled");
 
-    printAndCheck(states, results);
+    expectMatrix(states, results);
     EXPECT_FALSE(hasKillSwitchTable());
     QString problem;
     EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).setting, KillSwitchRecord::Setting::Off);
@@ -433,9 +445,39 @@ namespace {
 // Blocked with the client served: only the API host for the client's user and the DHCP broadcast.
 const QString blockedWithClient = QStringLiteral("DDDDDDDDPDDDDDPP");
 
+// What another program may do to the table: Debian's nftables service on a reload, a flush of the
+// table alone, a rule put in before the switch's own.
+struct Disruption {
+    const char* name;
+    QStringList (*command)(const QString& table);
+};
+
+void PrintTo(const Disruption& disruption, std::ostream* out)
+{
+    *out << disruption.name;
+}
+
+const Disruption disruptions[] = {
+    { "FlushRuleset",
+        [](const QString&) {
+            return QStringList { QStringLiteral("flush"), QStringLiteral("ruleset") };
+        } },
+    { "FlushTable",
+        [](const QString& table) {
+            return QStringList { QStringLiteral("flush"), QStringLiteral("table"), QStringLiteral("inet"), table };
+        } },
+    { "AcceptInsertedFirst",
+        [](const QString& table) {
+            return QStringList { QStringLiteral("insert"), QStringLiteral("rule"), QStringLiteral("inet"), table,
+                QStringLiteral("output"), QStringLiteral("accept") };
+        } },
+};
+
+class TableDisruptionTest : public LeakMatrixTest, public ::testing::WithParamInterface<Disruption> { };
+
 } // namespace
 
-TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
+TEST_P(TableDisruptionTest, TableChangedBySomeoneElseIsPutBackAndTheClientHears)
 {
     LabDaemon daemon(lab);
     ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
@@ -446,8 +488,7 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
     ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
     EXPECT_EQ(probe(0).toStdString(), blockedWithClient.toStdString());
 
-    // What Debian's nftables service does on a reload.
-    ASSERT_EQ(lab.runInClient({ QStringLiteral("nft"), QStringLiteral("flush"), QStringLiteral("ruleset") }), 0);
+    ASSERT_EQ(lab.runInClient(QStringList { QStringLiteral("nft") } + GetParam().command(table())), 0);
     // Put back at once, with a word to the client; what counts is what leaves afterwards.
     EXPECT_TRUE(QTest::qWaitFor(
         [&messages] {
@@ -460,7 +501,7 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
             return false;
         },
         10000));
-    EXPECT_TRUE(daemon.output().contains("was removed by another program; putting it back"))
+    EXPECT_TRUE(daemon.output().contains("was removed or changed by another program; putting it back"))
         << daemon.output().toStdString();
     EXPECT_EQ(probe(1).toStdString(), blockedWithClient.toStdString());
 
@@ -469,6 +510,9 @@ TEST_F(LeakMatrixTest, TableFlushedBySomeoneElseIsPutBackAndTheClientHears)
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_EQ(daemon.output().count("putting it back"), 1) << daemon.output().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Disruptions, TableDisruptionTest, ::testing::ValuesIn(disruptions),
+    [](const ::testing::TestParamInfo<Disruption>& info) { return std::string(info.param.name); });
 
 TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysOnAfterACrash)
 {
@@ -510,6 +554,115 @@ TEST_F(LeakMatrixTest, KillSwitchThatCannotBeRecordedIsReportedAndItsTableStaysO
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
     EXPECT_EQ(probe(1).toStdString(), "PPPPPDPPPPPPPPPP");
+}
+
+TEST_F(LeakMatrixTest, NothingLeavesWhileTheNetworkChangesUnderTheTunnel)
+{
+    // Columns in the order of `allTraffic()`. While a tunnel is being restored the table is the
+    // connected one: the tunnel's interface (gone meanwhile) and the server, nothing else; the
+    // LAN resolver (column 3) stays closed throughout.
+    const QList<State> states {
+        { "link down, kill switch on", "DDDDDDDDDDDDDDDD" },
+        { "link back, tunnel being restored, kill switch on", "DDDDDDPDPDDDDDPP" },
+        { "after a resume, tunnel being restored, kill switch on", "DDDDDDPDPDDDDDPP" },
+        { "client's address changed, tunnel being restored, kill switch on", "DDDDDDPDPDDDDDPP" },
+        { "link down, kill switch off", "DDDDDDDDDDDDDDDD" },
+        // The control: with the switch off, the LAN and everything else is reached meanwhile.
+        { "link back, tunnel being restored, kill switch off", "PPPPPDPPPPPPPPPP" },
+    };
+    const QString missing = PrivateSystemBus::unavailableReason();
+    if (!missing.isEmpty()) {
+        GTEST_SKIP() << missing.toStdString();
+    }
+    PrivateSystemBus bus;
+    QString problem;
+    ASSERT_TRUE(bus.start(&problem)) << problem.toStdString();
+    const QByteArray previousBus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().toUtf8());
+    LabDaemon daemon(lab);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", previousBus);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    // The link's addresses stay while it is down, as a configured machine's do.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("sysctl"), QStringLiteral("-q"),
+                  QStringLiteral("net.ipv6.conf.%1.keep_addr_on_down=1").arg(lab.clientInterface()) }),
+        0);
+
+    LabClient client(suffix);
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendEnableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch applied")) << daemon.output().toStdString();
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(30000)) << daemon.output().toStdString();
+
+    QStringList results;
+    const auto record = [&](const char* name) {
+        const int index = results.size();
+        ASSERT_EQ(QString::fromLatin1(states.at(index).name), QString::fromLatin1(name));
+        results << probe(index);
+    };
+    const auto setLink = [this](const char* state) {
+        lab.runInClient({ QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"), lab.clientInterface(),
+            QString::fromLatin1(state) });
+    };
+    int restores = 0;
+    // The server stays silent while a state is probed, so that the tunnel stays in restoring; then
+    // it answers and the tunnel must come back.
+    const auto comeBack = [&] {
+        lab.resumeServer();
+        ++restores;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return daemon.output().count("is back on") == restores; }, 30000))
+            << daemon.output().toStdString();
+    };
+    const auto waitFor = [&daemon](const QByteArray& text, int count) {
+        return QTest::qWaitFor([&] { return daemon.output().count(text) >= count; }, 15000);
+    };
+
+    setLink("down");
+    ASSERT_TRUE(waitFor("holds until the network is back", 1)) << daemon.output().toStdString();
+    record("link down, kill switch on");
+
+    lab.pauseServer();
+    setLink("up");
+    waitForLinkAddresses();
+    ASSERT_TRUE(waitFor("released: the network changed", 1)) << daemon.output().toStdString();
+    record("link back, tunnel being restored, kill switch on");
+    comeBack();
+
+    lab.pauseServer();
+    bus.announceSleep(true);
+    ASSERT_TRUE(waitFor("holds until the machine wakes up", 1)) << daemon.output().toStdString();
+    bus.announceSleep(false);
+    ASSERT_TRUE(waitFor("released: the machine woke up", 1)) << daemon.output().toStdString();
+    record("after a resume, tunnel being restored, kill switch on");
+    comeBack();
+
+    lab.pauseServer();
+    clientAddress = QStringLiteral("10.199.0.3");
+    lab.runInClient({ QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("del"),
+        TunnelLab::clientAddress + QStringLiteral("/24"), QStringLiteral("dev"), lab.clientInterface() });
+    lab.runInClient({ QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
+        clientAddress + QStringLiteral("/24"), QStringLiteral("dev"), lab.clientInterface() });
+    ASSERT_TRUE(waitFor("The way to the server is now", 2)) << daemon.output().toStdString();
+    record("client's address changed, tunnel being restored, kill switch on");
+    comeBack();
+
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+    setLink("down");
+    ASSERT_TRUE(waitFor("holds until the network is back", 2)) << daemon.output().toStdString();
+    record("link down, kill switch off");
+
+    lab.pauseServer();
+    setLink("up");
+    waitForLinkAddresses();
+    ASSERT_TRUE(waitFor("released: the network changed", 2)) << daemon.output().toStdString();
+    record("link back, tunnel being restored, kill switch off");
+    comeBack();
+
+    expectMatrix(states, results);
+    // Through all of it the client's session went on: no drop, no error.
+    EXPECT_EQ(client.disconnected.count(), 0);
+    EXPECT_EQ(client.errors.count(), 0);
 }
 
 namespace {
@@ -620,7 +773,7 @@ TEST_F(LocalNetworkLeakTest, LocalNetworkAccessLetsTheLANThroughAndNothingElse)
     record("local network access off, connected");
     EXPECT_EQ(rules(), rulesBefore);
 
-    printAndCheck(states, results, localNetworkTraffic(),
+    expectMatrix(states, results, localNetworkTraffic(),
         "P: arrived on the far side outside the tunnel, T: arrived through the tunnel, D: nothing arrived");
 
     // The routes go with the tunnel as well.

@@ -30,6 +30,9 @@ int main(int argc, char** argv)
 {
     // Keep every test away from the user's real settings and data.
     QStandardPaths::setTestModeEnabled(true);
+    // And away from the machine's system bus (logind's sleep locks and signals): a test that wants
+    // one starts a bus of its own and hands its address to what it starts.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lumenharbor-tests-have-no-system-bus");
     TestApplication app(argc, argv);
     // This process and the clients it starts log into a directory of their own, which the logout
     // wipe empties without touching an installation's logs or another run's.

@@ -19,6 +19,7 @@ const QString TunnelLab::otherServerAddress = QStringLiteral("10.199.0.9");
 const QString TunnelLab::clientAddress = QStringLiteral("10.199.0.2");
 const QString TunnelLab::lanResolverAddress = QStringLiteral("10.199.0.254");
 const QString TunnelLab::apiAddress = QStringLiteral("10.199.0.7");
+const QString TunnelLab::gatewayAddress = QStringLiteral("10.199.0.253");
 const QString TunnelLab::serverAddress6 = QStringLiteral("fd00:199::1");
 const QString TunnelLab::otherServerAddress6 = QStringLiteral("fd00:199::9");
 const QString TunnelLab::clientAddress6 = QStringLiteral("fd00:199::2");
@@ -51,6 +52,20 @@ int run(const QString& program, const QStringList& arguments, int timeoutMs = 10
         *output = process.output();
     }
     return process.exitResult();
+}
+
+// `ip` with each of `steps` in turn; false with `problem` set at the first that fails.
+bool runIp(const QList<QStringList>& steps, QString* problem)
+{
+    for (const QStringList& arguments : steps) {
+        QByteArray output;
+        if (run(ip, arguments, 10000, &output) != 0) {
+            *problem
+                = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(output));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
@@ -189,12 +204,8 @@ bool TunnelLab::addRoutedNamespace(QString* problem)
         { QStringLiteral("-n"), m_serverNamespace, QStringLiteral("route"), QStringLiteral("add"),
             QStringLiteral("10.199.5.0/24"), QStringLiteral("via"), clientAddress },
     };
-    for (const QStringList& arguments : steps) {
-        if (run(ip, arguments, 10000, &output) != 0) {
-            *problem
-                = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(output));
-            return false;
-        }
+    if (!runIp(steps, problem)) {
+        return false;
     }
     // Forwarding is a setting of each namespace; the machine's own stays as it is.
     if (runInClient({ QStringLiteral("sysctl"), QStringLiteral("-q"), QStringLiteral("-w"),
@@ -297,12 +308,33 @@ bool TunnelLab::setUp(QString* problem)
         { QStringLiteral("-n"), c, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
             QStringLiteral("up") },
     };
-    for (const QStringList& arguments : steps) {
-        if (!step(arguments)) {
-            return false;
-        }
-    }
-    return startServer(problem);
+    return runIp(steps, problem) && startServer(problem);
+}
+
+bool TunnelLab::useGateway(QString* problem)
+{
+    const QString c = m_clientNamespace;
+    const QList<QStringList> steps {
+        { QStringLiteral("-n"), m_serverNamespace, QStringLiteral("addr"), QStringLiteral("add"),
+            gatewayAddress + QStringLiteral("/24"), QStringLiteral("dev"), m_serverVeth },
+        { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("del"), clientAddress + QStringLiteral("/24"),
+            QStringLiteral("dev"), m_clientVeth },
+        { QStringLiteral("-n"), c, QStringLiteral("addr"), QStringLiteral("add"), clientAddress + QStringLiteral("/32"),
+            QStringLiteral("dev"), m_clientVeth },
+    };
+    return runIp(steps, problem) && addGatewayRoutes(problem);
+}
+
+bool TunnelLab::addGatewayRoutes(QString* problem) const
+{
+    const QString c = m_clientNamespace;
+    const QList<QStringList> steps {
+        { QStringLiteral("-n"), c, QStringLiteral("route"), QStringLiteral("replace"), gatewayAddress,
+            QStringLiteral("dev"), m_clientVeth, QStringLiteral("scope"), QStringLiteral("link") },
+        { QStringLiteral("-n"), c, QStringLiteral("route"), QStringLiteral("replace"), QStringLiteral("default"),
+            QStringLiteral("via"), gatewayAddress, QStringLiteral("dev"), m_clientVeth },
+    };
+    return runIp(steps, problem);
 }
 
 bool TunnelLab::startServer(QString* problem)

@@ -22,6 +22,8 @@ public:
     // resolver (the one in the client's resolver file), the service's API host, and IPv6 ones.
     static const QString lanResolverAddress;
     static const QString apiAddress;
+    // The LAN's router, once useGateway() made the client reach the server through it.
+    static const QString gatewayAddress;
     static const QString serverAddress6;
     static const QString otherServerAddress6;
     static const QString clientAddress6;
@@ -58,6 +60,14 @@ public:
     bool addRoutedNamespace(QString* problem);
     QString routedNamespace() const { return m_routedNamespace; }
 
+    // Makes the client reach the server, and everything else off its link, through the LAN's router
+    // (gatewayAddress), as a machine on a home network does: its address without the subnet's route,
+    // the router's address on the link, a default route through it. A tunnel that redirects the
+    // default gateway then needs a route of its own to the server.
+    bool useGateway(QString* problem);
+    // What a DHCP client puts back when the link returns: the routes to and through the router.
+    bool addGatewayRoutes(QString* problem) const;
+
     // Stops and resumes the OpenVPN server (SIGSTOP, SIGCONT): a client then stays connecting.
     void pauseServer();
     void resumeServer();
@@ -70,6 +80,8 @@ public:
     // The client namespace's end of the link, for traffic that names its interface.
     QString clientInterface() const { return m_clientVeth; }
     QString serverNamespace() const { return m_serverNamespace; }
+    // The server namespace's end of the link: down, the client's end loses its carrier.
+    QString serverInterface() const { return m_serverVeth; }
     // The client namespace's /etc/resolv.conf as seen from outside it.
     QString clientResolverFile() const;
     // What tells this lab from others: the test process's id and a count.

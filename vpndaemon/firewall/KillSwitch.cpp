@@ -43,7 +43,7 @@ KillSwitch::~KillSwitch()
     }
 }
 
-bool KillSwitch::run(const QString& commands, QString* problem)
+bool KillSwitch::run(const QString& commands, QString* problem, QString* output)
 {
     if (!m_context) {
         if (problem) {
@@ -58,6 +58,9 @@ bool KillSwitch::run(const QString& commands, QString* problem)
         }
         return false;
     }
+    if (output) {
+        *output = QString::fromUtf8(nft_ctx_get_output_buffer(m_context));
+    }
     return true;
 }
 
@@ -67,12 +70,29 @@ bool KillSwitch::apply(const KillSwitchPolicy& policy, QString* problem)
         return false;
     }
     m_applied = true;
+    // What it looks like as applied, for telling later whether someone else changed it.
+    m_appliedListing = listing();
     return true;
+}
+
+std::optional<QString> KillSwitch::listing()
+{
+    QString output;
+    if (!run(QStringLiteral("list table inet %1\n").arg(m_table), nullptr, &output)) {
+        return std::nullopt;
+    }
+    return output;
 }
 
 bool KillSwitch::exists()
 {
-    return run(QStringLiteral("list table inet %1\n").arg(m_table), nullptr);
+    return listing().has_value();
+}
+
+bool KillSwitch::isIntact()
+{
+    const std::optional<QString> now = listing();
+    return now && now == m_appliedListing;
 }
 
 bool KillSwitch::remove(QString* problem)
@@ -81,5 +101,6 @@ bool KillSwitch::remove(QString* problem)
         return false;
     }
     m_applied = false;
+    m_appliedListing.reset();
     return true;
 }

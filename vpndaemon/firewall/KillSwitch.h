@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class KillSwitchPolicy;
 struct nft_ctx;
 
@@ -30,13 +32,19 @@ public:
     bool remove(QString* problem);
     // Whether the table exists now, made by this object or by an earlier daemon.
     bool exists();
+    // Whether the table is still exactly as this object last applied it: not removed, flushed, or
+    // changed rule by rule by another program.
+    bool isIntact();
     bool isApplied() const { return m_applied; }
     const QString& table() const { return m_table; }
 
 private:
-    bool run(const QString& commands, QString* problem);
+    bool run(const QString& commands, QString* problem, QString* output = nullptr);
+    // nftables' own listing of the table; std::nullopt when there is none.
+    std::optional<QString> listing();
 
     QString m_table;
     nft_ctx* m_context = nullptr;
     bool m_applied = false;
+    std::optional<QString> m_appliedListing;
 };

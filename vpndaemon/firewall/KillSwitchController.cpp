@@ -340,11 +340,11 @@ void KillSwitchController::keepKnownAPIAddresses()
 
 void KillSwitchController::onTableMayBeGone()
 {
-    if (!m_on || !m_applied || m_killSwitch.exists()) {
+    if (!m_on || !m_applied || m_killSwitch.isIntact()) {
         return;
     }
     qCWarning(lcFirewall).noquote() << QStringLiteral(
-        "Kill switch table %1 was removed by another program; putting it back")
+        "Kill switch table %1 was removed or changed by another program; putting it back")
                                            .arg(m_killSwitch.table());
     m_applied.reset();
     update();

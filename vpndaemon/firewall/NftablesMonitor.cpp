@@ -49,7 +49,7 @@ bool NftablesMonitor::start(QString* problem)
 
 void NftablesMonitor::readNotifications()
 {
-    bool tableDeleted = false;
+    bool changed = false;
     alignas(nlmsghdr) char buffer[16384];
     for (;;) {
         const ssize_t length = ::recv(m_descriptor, buffer, sizeof buffer, 0);
@@ -58,7 +58,7 @@ void NftablesMonitor::readNotifications()
                 continue;
             }
             // ENOBUFS: the kernel dropped notifications; what they said is unknown.
-            tableDeleted = tableDeleted || errno == ENOBUFS;
+            changed = changed || errno == ENOBUFS;
             break;
         }
         // NLMSG_OK and NLMSG_NEXT walk the batch with a signed length, which clang's sign checks
@@ -70,9 +70,19 @@ void NftablesMonitor::readNotifications()
             if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > remaining) {
                 break;
             }
-            if (NFNL_SUBSYS_ID(message->nlmsg_type) == NFNL_SUBSYS_NFTABLES
-                && NFNL_MSG_TYPE(message->nlmsg_type) == NFT_MSG_DELTABLE) {
-                tableDeleted = true;
+            // A table, a chain or a rule deleted (`nft flush ruleset`, `nft flush table`, `nft delete
+            // rule`), or a rule added to a table of someone else's choosing.
+            if (NFNL_SUBSYS_ID(message->nlmsg_type) == NFNL_SUBSYS_NFTABLES) {
+                switch (NFNL_MSG_TYPE(message->nlmsg_type)) {
+                case NFT_MSG_DELTABLE:
+                case NFT_MSG_DELCHAIN:
+                case NFT_MSG_DELRULE:
+                case NFT_MSG_NEWRULE:
+                    changed = true;
+                    break;
+                default:
+                    break;
+                }
             }
             const std::size_t step = NLMSG_ALIGN(message->nlmsg_len);
             if (step >= remaining) {
@@ -82,7 +92,7 @@ void NftablesMonitor::readNotifications()
             remaining -= step;
         }
     }
-    if (tableDeleted) {
+    if (changed) {
         emit tableMayBeGone();
     }
 }

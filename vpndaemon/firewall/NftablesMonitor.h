@@ -6,9 +6,10 @@
 class QSocketNotifier;
 
 // Hears nftables' change notifications (the kernel's netlink group that `nft monitor` listens to)
-// and says when a table may have gone: one was deleted (`nft delete table`, `nft flush ruleset`, a
-// firewall service reloading), or notifications were lost because they came faster than they were
-// read. The monitor watches the network namespace the daemon runs in.
+// and says when a table may have gone or changed: a table, chain or rule was deleted (`nft delete
+// table`, `nft flush ruleset` or `flush table`, a firewall service reloading), a rule was added, or
+// notifications were lost because they came faster than they were read. The monitor watches the
+// network namespace the daemon runs in.
 class NftablesMonitor : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
     bool isActive() const { return m_descriptor >= 0; }
 
 signals:
-    // Emitted once per batch of notifications that deleted a table (or may have).
+    // Emitted once per batch of notifications that deleted or changed a table (or may have).
     void tableMayBeGone();
 
 private:

@@ -94,6 +94,14 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
             m_process->kill();
         }
     });
+    connect(&m_network, &NetworkPathMonitor::pathLost, this, &OpenVPNEngine::onPathLost);
+    connect(&m_network, &NetworkPathMonitor::pathChanged, this, &OpenVPNEngine::onPathChanged);
+    connect(&m_sleep, &SleepMonitor::aboutToSleep, this, &OpenVPNEngine::onAboutToSleep);
+    connect(&m_sleep, &SleepMonitor::resumed, this, &OpenVPNEngine::onResumed);
+    QString sleepProblem;
+    if (!m_sleep.start(&sleepProblem)) {
+        qCInfo(lcNetwork).noquote() << QStringLiteral("Sleep: %1").arg(sleepProblem);
+    }
     removeLeftovers(m_settings.runDirectory, { configurationFileName, managementSocketName });
     // Resolvers of a tunnel whose daemon did not stop cleanly would point at a server that is gone.
     const QString recovered = m_dns.recover();
@@ -144,6 +152,9 @@ QString OpenVPNEngine::daemonDirectives(
         text += QStringLiteral("auth-user-pass\n");
     }
     text += QStringLiteral("auth-retry interact\nauth-nocache\nscript-security 1\nverb 3\n");
+    // A restart keeps the server's address: while the tunnel is being restored its resolvers are out
+    // of reach (and the LAN's are blocked by the kill switch), so the name could not be looked up.
+    text += QStringLiteral("persist-remote-ip\n");
     return text;
 }
 
@@ -227,6 +238,10 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
     m_lastReceived = 0;
     m_lastSent = 0;
     m_pushedDNS = {};
+    m_restoring = false;
+    m_pathLost = false;
+    m_sleeping = false;
+    m_held = false;
 
     m_management = new OpenVPNManagement(this);
     if (!m_management->listen(socketPath)) {
@@ -255,6 +270,7 @@ void OpenVPNEngine::connectVPN(const OpenVPNConfigurationModel& configuration)
             m_pushedDNS = DNSSettings::fromOpenVPNEnvironment(environment);
         });
     connect(m_management, &OpenVPNManagement::commandFailed, this, &OpenVPNEngine::onCommandFailed);
+    connect(m_management, &OpenVPNManagement::holdRequested, this, &OpenVPNEngine::onHoldRequested);
     connect(m_management, &OpenVPNManagement::fatal, this, [](const QString& text) {
         qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn: fatal error: %1").arg(peer(text));
     });
@@ -344,11 +360,15 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     if (state.name != QLatin1String("CONNECTED")) {
         emit message(m_uid, stateMessage);
     }
-    if (state.name == QLatin1String("RECONNECTING")) {
-        m_pushedDNS = {};
-        return;
-    }
     if (state.name != QLatin1String("CONNECTED")) {
+        // openvpn sets the tunnel up again on its own (keep-alive, TLS error) or because the daemon
+        // asked it to.
+        static const QStringList restoringStates { QStringLiteral("RECONNECTING"), QStringLiteral("WAIT"),
+            QStringLiteral("AUTH"), QStringLiteral("GET_CONFIG"), QStringLiteral("ASSIGN_IP"),
+            QStringLiteral("TCP_CONNECT"), QStringLiteral("RESOLVE"), QStringLiteral("ADD_ROUTES") };
+        if (m_state == State::Connected && restoringStates.contains(state.name)) {
+            beginRestoring(stateMessage);
+        }
         return;
     }
     if (state.description != QLatin1String("SUCCESS")) {
@@ -375,9 +395,11 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         m_killSwitch.tunnelConnected(*tunnel);
     }
 
+    // Applied when openvpn (re)made the tunnel's interface. Through a restore the resolvers stay in
+    // place until then.
     if (!m_pushedDNS.isEmpty()) {
         QString problem;
-        if (const std::optional<QString> applied = m_dns.apply(m_interface, m_pushedDNS, &problem)) {
+        if (const std::optional<QString> applied = m_dns.apply(m_interface, std::exchange(m_pushedDNS, {}), &problem)) {
             qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(*applied);
         } else {
             qCWarning(lcDNS).noquote() << QStringLiteral("DNS: not applied: %1").arg(problem);
@@ -386,11 +408,17 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     }
     const bool first = m_state == State::Connecting;
     m_state = State::Connected;
+    watchNetwork(remote);
     emit information(m_uid, remote ? remote->text() : state.remoteAddress);
     if (first) {
         qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is up on %2, server %3")
                                            .arg(peer(m_uid), m_interface, peer(state.remoteAddress));
         emit connected(m_uid);
+    } else if (m_restoring) {
+        m_restoring = false;
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is back on %2, server %3")
+                                           .arg(peer(m_uid), m_interface, peer(state.remoteAddress));
+        emit restored(m_uid);
     }
     emit message(m_uid, stateMessage);
 }
@@ -515,10 +543,12 @@ void OpenVPNEngine::finish()
         qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(restored);
     }
     m_killSwitch.tunnelDown();
+    stopWatchingNetwork();
     removeConfiguration();
     wipe(m_username);
     wipe(m_password);
     m_state = State::Idle;
+    m_restoring = false;
     qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is down").arg(peer(m_uid));
     emit disconnected(m_uid);
 }
@@ -564,4 +594,119 @@ void OpenVPNEngine::setLocalNetworkAccess(bool allowed)
 {
     m_killSwitch.setLocalNetwork(
         allowed ? KillSwitchPolicy::LocalNetwork::Allowed : KillSwitchPolicy::LocalNetwork::Blocked);
+}
+
+void OpenVPNEngine::onHoldRequested()
+{
+    if (m_state != State::Connecting && m_state != State::Connected) {
+        return;
+    }
+    // openvpn holds after each of its restarts (--management-hold): a tunnel that is wanted never
+    // waits for the user. While the network is gone it waits for the network instead.
+    if (!mayLeaveHold()) {
+        m_held = true;
+        qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn for %1 holds until %2")
+                                           .arg(peer(m_uid),
+                                               m_sleeping ? QStringLiteral("the machine wakes up")
+                                                          : QStringLiteral("the network is back"));
+        return;
+    }
+    m_held = false;
+    m_management->releaseHold();
+}
+
+bool OpenVPNEngine::mayLeaveHold() const
+{
+    return !m_pathLost && !m_sleeping;
+}
+
+void OpenVPNEngine::watchNetwork(const std::optional<IPAddress>& server)
+{
+    if (!server) {
+        return;
+    }
+    QString problem;
+    if (!m_network.watch(*server, m_interface, &problem)) {
+        qCWarning(lcNetwork).noquote() << QStringLiteral("Network changes are not watched: %1").arg(problem);
+    }
+    m_pathLost = false;
+    m_sleep.setArmed(true);
+}
+
+void OpenVPNEngine::stopWatchingNetwork()
+{
+    m_network.stop();
+    m_sleep.setArmed(false);
+    m_pathLost = false;
+    m_sleeping = false;
+    m_held = false;
+}
+
+void OpenVPNEngine::beginRestoring(const QString& reason)
+{
+    if (m_restoring) {
+        return;
+    }
+    m_restoring = true;
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is being restored: %2").arg(peer(m_uid), reason);
+    emit restoring(m_uid);
+}
+
+void OpenVPNEngine::restartTunnel(const QString& reason)
+{
+    if (m_state != State::Connected || !m_management) {
+        return;
+    }
+    beginRestoring(reason);
+    if (m_held) {
+        // Already restarted and waiting: going on is all it takes.
+        if (mayLeaveHold()) {
+            m_held = false;
+            qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn for %1 released: %2").arg(peer(m_uid), reason);
+            m_management->releaseHold();
+        }
+        return;
+    }
+    qCInfo(lcOpenVPN).noquote() << QStringLiteral("openvpn for %1 restarted: %2").arg(peer(m_uid), reason);
+    m_management->requestRestart();
+}
+
+void OpenVPNEngine::onPathLost(const QString& description)
+{
+    if (m_state != State::Connected) {
+        return;
+    }
+    qCInfo(lcNetwork).noquote() << QStringLiteral("The way to the server is gone (was %1)").arg(description);
+    m_pathLost = true;
+    // The tunnel cannot work without it; openvpn waits on hold instead of trying in vain.
+    restartTunnel(QStringLiteral("no way to the server"));
+}
+
+void OpenVPNEngine::onPathChanged(const QString& description)
+{
+    if (m_state != State::Connected) {
+        return;
+    }
+    qCInfo(lcNetwork).noquote() << QStringLiteral("The way to the server is now %1").arg(description);
+    m_pathLost = false;
+    restartTunnel(QStringLiteral("the network changed"));
+}
+
+void OpenVPNEngine::onAboutToSleep()
+{
+    if (m_state != State::Connected) {
+        return;
+    }
+    // The session will not survive the sleep: ended now, it is not found dead after the resume.
+    m_sleeping = true;
+    restartTunnel(QStringLiteral("the machine goes to sleep"));
+}
+
+void OpenVPNEngine::onResumed()
+{
+    if (m_state != State::Connected) {
+        return;
+    }
+    m_sleeping = false;
+    restartTunnel(QStringLiteral("the machine woke up"));
 }

@@ -6,7 +6,9 @@
 #include "openvpn/OpenVPNManagement.h"
 #include "system/DNSConfigurator.h"
 #include "system/DNSSettings.h"
+#include "system/NetworkPathMonitor.h"
 #include "system/PrivateFile.h"
+#include "system/SleepMonitor.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -22,6 +24,13 @@
 // place while the tunnel is up; the kill switch follows the tunnel's interface and server. Once the
 // user turns the kill switch on it stays on, across stops, crashes and restarts of the daemon (its
 // record is in the state directory), until the user turns it off or signs out.
+//
+// A tunnel that is up is kept up through what a laptop goes through: the daemon watches the way to
+// the server (links, addresses, routes) and the machine's sleep. When the way goes, openvpn is
+// restarted and kept on hold, so that it does not try in vain; when the way comes back or becomes
+// another one, and after a resume, it is released or restarted at once rather than when its
+// keep-alive runs out. Whenever openvpn holds while the tunnel is wanted, it is released. Meanwhile
+// the client hears that the tunnel is being restored, and the tunnel's resolvers stay in place.
 class OpenVPNEngine : public VPNEngine {
     Q_OBJECT
 
@@ -78,6 +87,18 @@ private:
     void onLogLine(const QString& text);
     void onProcessFinished();
     void onProcessError(QProcess::ProcessError error);
+    void onHoldRequested();
+
+    // Keeping a tunnel that was up.
+    void watchNetwork(const std::optional<IPAddress>& server);
+    void stopWatchingNetwork();
+    void beginRestoring(const QString& reason);
+    void restartTunnel(const QString& reason);
+    bool mayLeaveHold() const;
+    void onPathLost(const QString& description);
+    void onPathChanged(const QString& description);
+    void onAboutToSleep();
+    void onResumed();
 
     Settings m_settings;
     State m_state = State::Idle;
@@ -90,7 +111,14 @@ private:
     bool m_errorReported = false;
     quint64 m_lastReceived = 0;
     quint64 m_lastSent = 0;
+    // What openvpn reported with the tunnel's interface, until it is put in place.
     DNSSettings m_pushedDNS;
+    // A tunnel that was up is being set up again.
+    bool m_restoring = false;
+    // The way to the server is gone, or the machine sleeps: openvpn stays on hold meanwhile.
+    bool m_pathLost = false;
+    bool m_sleeping = false;
+    bool m_held = false;
 
     std::unique_ptr<QProcess> m_process;
     OpenVPNManagement* m_management = nullptr;
@@ -98,4 +126,6 @@ private:
     DNSConfigurator m_dns;
 
     KillSwitchController m_killSwitch;
+    NetworkPathMonitor m_network;
+    SleepMonitor m_sleep;
 };

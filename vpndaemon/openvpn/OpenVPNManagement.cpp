@@ -101,6 +101,20 @@ bool OpenVPNManagement::requestExit()
     return true;
 }
 
+void OpenVPNManagement::releaseHold()
+{
+    write("hold release\n");
+}
+
+bool OpenVPNManagement::requestRestart()
+{
+    if (!isConnected()) {
+        return false;
+    }
+    write("signal SIGUSR1\n");
+    return true;
+}
+
 void OpenVPNManagement::close()
 {
     m_server->close();
@@ -244,6 +258,8 @@ void OpenVPNManagement::handleLine(const QByteArray& line)
         if (second >= 0) {
             emit logLine(QString::fromUtf8(line.mid(second + 1)));
         }
+    } else if (line.startsWith(">HOLD:")) {
+        emit holdRequested();
     } else if (line.startsWith(">FATAL:")) {
         emit fatal(QString::fromUtf8(line.mid(7)));
     }

@@ -45,6 +45,11 @@ public:
     static bool isSendableCredential(const QString& value);
     // Asks openvpn to close the tunnel and exit; false when no session is open to ask.
     bool requestExit();
+    // Lets openvpn go on from a hold (`holdRequested`).
+    void releaseHold();
+    // Asks openvpn for a soft restart (SIGUSR1): the tunnel is set up again by the same process,
+    // which holds first (`holdRequested`). False when no session is open to ask.
+    bool requestRestart();
     void close();
 
     // Parses the fields of a `>STATE:` notification (the text after the prefix); false if malformed.
@@ -62,6 +67,8 @@ signals:
     // Totals since openvpn started, once a second.
     void byteCount(quint64 received, quint64 sent);
     void credentialsRequested();
+    // openvpn waits for `releaseHold` (after each of its restarts, --management-hold).
+    void holdRequested();
     void authenticationFailed();
     // A password openvpn needs that the daemon does not have, e.g. for a protected private key.
     void otherPasswordRequested(const QString& type);

@@ -185,6 +185,13 @@ QByteArray DNSConfigurator::resolverFileText(const QString& interfaceName, const
 std::optional<QString> DNSConfigurator::apply(
     const QString& interfaceName, const DNSSettings& settings, QString* problem)
 {
+    // The same resolvers again (a tunnel set up anew): the file stays as it is, with no moment in
+    // which the earlier resolvers are back.
+    if (m_applied == Mechanism::File && m_interfaceName == interfaceName
+        && resolverFileText(interfaceName, settings) == m_writtenContent
+        && readFile(resolverPath()) == std::optional<QByteArray>(m_writtenContent)) {
+        return QStringLiteral("%1 unchanged").arg(resolverPath());
+    }
     restore();
     const auto fail = [problem](const QString& text) -> std::optional<QString> {
         if (problem) {

@@ -21,6 +21,8 @@ struct DNSSettings {
     QStringList domains;
 
     bool isEmpty() const { return servers.isEmpty() && domains.isEmpty(); }
+    bool operator==(const DNSSettings& other) const { return servers == other.servers && domains == other.domains; }
+    bool operator!=(const DNSSettings& other) const { return !(*this == other); }
     // The addresses of the resolvers on port 53: a resolver file names no port.
     QStringList standardPortAddresses() const;
 

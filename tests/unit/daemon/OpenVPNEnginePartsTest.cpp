@@ -12,8 +12,10 @@
 #include "system/DNSSettings.h"
 #include "system/IPAddress.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -76,6 +78,7 @@ TEST_F(ManagementSession, TurnsNotificationsIntoSignals)
     QSignalSpy failed(&management, &OpenVPNManagement::authenticationFailed);
     QSignalSpy other(&management, &OpenVPNManagement::otherPasswordRequested);
     QSignalSpy logs(&management, &OpenVPNManagement::logLine);
+    QSignalSpy holds(&management, &OpenVPNManagement::holdRequested);
     // Split across writes, with an auth token openvpn hands over that must raise nothing.
     say(">INFO:OpenVPN Management Interface Version 5\r\n>HOLD:Waiting for hold release:0\n>PASSWORD:Need 'Auth' user");
     say("name/password\n>PASSWORD:Auth-Token:secret-token\n>LOG:1797129927,,PUSH: a, b, c\n");
@@ -97,6 +100,24 @@ TEST_F(ManagementSession, TurnsNotificationsIntoSignals)
     EXPECT_EQ(state.remotePort, QStringLiteral("1194"));
     ASSERT_EQ(counts.count(), 1);
     EXPECT_EQ(counts.at(0), QVariantList({ quint64(1200), quint64(345) }));
+    EXPECT_EQ(holds.count(), 1);
+}
+
+TEST_F(ManagementSession, RestartsAndReleasesTheHoldWhenAsked)
+{
+    receive(4);
+    QSignalSpy holds(&management, &OpenVPNManagement::holdRequested);
+    EXPECT_TRUE(management.requestRestart());
+    EXPECT_EQ(receive(1), QByteArray("signal SIGUSR1\n"));
+    // After its restart openvpn holds again (--management-hold); it goes on only when released.
+    say(">STATE:1797129927,RECONNECTING,SIGUSR1,,,,,\n>HOLD:Waiting for hold release:2\n");
+    ASSERT_TRUE(holds.wait(5000));
+    management.releaseHold();
+    EXPECT_EQ(receive(1), QByteArray("hold release\n"));
+
+    openvpn.disconnectFromServer();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !management.isConnected(); }, 5000));
+    EXPECT_FALSE(management.requestRestart());
 }
 
 TEST_F(ManagementSession, SendsCredentialsQuotedAndAsksToExit)
@@ -360,7 +381,7 @@ TEST(OpenVPNEngineTest, DaemonDirectivesComeLastAndNameNoScriptOrFile)
     const QString text = OpenVPNEngine::daemonDirectives(QStringLiteral("tun"), QStringLiteral("/run/x/m.sock"), true);
     for (const char* line : { "dev-type tun", "dev lumenharbor0", "management /run/x/m.sock unix", "management-client",
              "management-hold", "management-query-passwords", "management-up-down", "auth-user-pass",
-             "auth-retry interact", "auth-nocache", "script-security 1" }) {
+             "auth-retry interact", "auth-nocache", "script-security 1", "persist-remote-ip" }) {
         EXPECT_TRUE(text.contains(QLatin1Char('\n') + QString::fromLatin1(line) + QLatin1Char('\n'))) << line;
     }
     EXPECT_FALSE(OpenVPNEngine::daemonDirectives(QStringLiteral("tun"), QStringLiteral("/m"), false)
@@ -403,6 +424,37 @@ TEST(DNSConfiguratorTest, RewritesTheFileAndPutsTheOldTextBack)
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.99\n"));
+}
+
+TEST(DNSConfiguratorTest, SameResolversAgainLeaveTheFileAsItIs)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("resolv.conf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("nameserver 192.0.2.1\n");
+    file.close();
+    DNSConfigurator dns(path);
+    QString problem;
+    const DNSSettings settings { { { QStringLiteral("10.8.0.53"), 53 } }, { QStringLiteral("vpn.example") } };
+    ASSERT_TRUE(dns.apply(QStringLiteral("lumenharbor0"), settings, &problem));
+    // Dated back, so that a rewrite, however fast, shows.
+    const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-1);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+    file.close();
+    // A tunnel set up again with the same resolvers: no moment with the LAN's resolvers back.
+    EXPECT_EQ(dns.apply(QStringLiteral("lumenharbor0"), settings, &problem), path + QStringLiteral(" unchanged"));
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), past.toSecsSinceEpoch());
+    // Others are put in place, and the earlier text still comes back at the end.
+    const DNSSettings other { { { QStringLiteral("10.8.0.54"), 53 } }, {} };
+    ASSERT_TRUE(dns.apply(QStringLiteral("lumenharbor0"), other, &problem));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("nameserver 10.8.0.54\n"));
+    file.close();
+    EXPECT_EQ(dns.restore(), path + QStringLiteral(" restored"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.1\n"));
 }
 
 TEST(DNSConfiguratorTest, NoResolverMeansNothingChanges)

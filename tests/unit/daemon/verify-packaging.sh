@@ -26,10 +26,19 @@ if [ "$status" -ne 0 ] || [ -n "$complaints" ]; then
 fi
 
 # Started before any network is configured, and never waiting for one: a kill switch left on blocks
-# again before anything leaves at boot.
-grep -qx 'Before=network-pre.target' "$unit" || { echo "$unit is not ordered before network-pre.target" >&2; exit 1; }
-grep -qx 'Wants=network-pre.target' "$unit" || { echo "$unit does not pull in network-pre.target" >&2; exit 1; }
-if grep -E '^(After|Requires|Wants|BindsTo)=.*network(-online)?\.target' "$unit"; then
+# again before anything leaves at boot. Read from the dependencies systemd itself resolved for the
+# unit (its debug dump), defaults and drop-ins included, not from the file's text.
+name=$(basename "$unit")
+dependencies=$(SYSTEMD_LOG_LEVEL=debug systemd-analyze verify "$unit" 2>&1 \
+    | sed -n "/-> Unit $name:/,/Command Line/p" | grep -E '^[[:space:]]+(After|Before|Wants|Requires|BindsTo):' \
+    | sed -E 's/^[[:space:]]+//; s/ \(.*\)$//' || true)
+echo "systemd-analyze resolves $name to:"
+printf '%s\n' "$dependencies" | sed 's/^/    /'
+printf '%s\n' "$dependencies" | grep -qx 'Before: network-pre.target' \
+    || { echo "$unit is not ordered before network-pre.target" >&2; exit 1; }
+printf '%s\n' "$dependencies" | grep -qx 'Wants: network-pre.target' \
+    || { echo "$unit does not pull in network-pre.target" >&2; exit 1; }
+if printf '%s\n' "$dependencies" | grep -E '^(After|Requires|Wants|BindsTo): network(-online)?\.target$'; then
     echo "$unit waits for the network" >&2
     exit 1
 fi
