@@ -270,7 +270,7 @@ void expectMatrix(const QList<State>& states, const QStringList& results, const 
     for (int s = 0; s < states.size(); ++s) {
         for (int i = 0; i < traffic.size(); ++i) {
             const char expected = states.at(s).expected[i];
-            EXPECT_EQ(results.value(s).value(i).toLatin1(), expected)
+            EXPECT_EQ(results.at(s).at(i).toLatin1(), expected)
                 << states.at(s).name << " / " << traffic.at(i).name << ": expected "
                 << (expected == 'P'          ? "pass"
                            : expected == 'T' ? "through the tunnel"
