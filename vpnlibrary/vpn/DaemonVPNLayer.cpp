@@ -137,15 +137,17 @@ void DaemonVPNLayer::onVPNDisconnected()
 
 void DaemonVPNLayer::onVPNKillSwitchChanged()
 {
-    // Before a connect, a daemon that has not heard of a switch that is on has no table or tunnel
-    // the choices could change; the next connect tells it. Once told, it hears every change (the
-    // local network under a kill switch that blocks, even without a tunnel), and only a change:
-    // the record holds other things as well.
-    if (!m_currentConnection && !m_sent) {
+    // Once there has been a connection, every change of the record is sent on.
+    if (m_currentConnection) {
+        sendSwitches(wantedSwitches());
         return;
     }
+    // Before a connect, a daemon that has not heard of a switch that is on has no table or tunnel
+    // the choices could change; the next connect tells it. Once it heard the switch on, it hears
+    // each change of the choices (the local network under a kill switch that blocks without a
+    // tunnel), and only a change: the record holds other things as well.
     const Switches wanted = wantedSwitches();
-    if (m_sent && *m_sent == wanted) {
+    if (!m_sent || *m_sent == wanted) {
         return;
     }
     sendSwitches(wanted);
