@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -40,16 +41,18 @@ ClientImpl::ClientImpl(const QString& nameSuffix, NetworkManager* networkManager
     , m_events(events)
     , m_networkManager(networkManager)
     , m_settingsManager(settingsManager)
+    , m_clock(&QDateTime::currentDateTimeUtc)
 {
     buildChain(new DaemonConnection(nameSuffix, this));
 }
 
 ClientImpl::ClientImpl(const QString& nameSuffix, uid_t daemonUid, NetworkManager* networkManager,
-    SettingsManager* settingsManager, EventsListModel* events, QObject* parent)
+    SettingsManager* settingsManager, EventsListModel* events, QObject* parent, Clock clock)
     : QObject(parent)
     , m_events(events)
     , m_networkManager(networkManager)
     , m_settingsManager(settingsManager)
+    , m_clock(std::move(clock))
 {
     buildChain(new DaemonConnection(nameSuffix, daemonUid, this));
 }
@@ -154,11 +157,24 @@ void ClientImpl::disable()
     emit disabledChanged();
 }
 
+bool ClientImpl::isUp(Status status)
+{
+    return status == Connected || status == Reconnecting;
+}
+
+bool ClientImpl::isUnderWay(Status status)
+{
+    return status == Connecting || isUp(status);
+}
+
 void ClientImpl::onStatusChanged()
 {
     const Status status = getStatus();
+    const Status last = std::exchange(m_lastStatus, status);
     emit statusChanged(status, getConfigurationName());
-    if (status == Connected) {
+    // A tunnel back from a restore is the connection that was announced already: the modules'
+    // connected hooks do not run again.
+    if (status == Connected && last != Reconnecting) {
         m_wasConnected = true;
         emit vpnConnected(getConfigurationName());
         if (m_disabled) {
@@ -168,15 +184,18 @@ void ClientImpl::onStatusChanged()
         m_wasConnected = false;
         emit vpnDisconnected(getConfigurationName());
     }
-    m_statisticsMark = status == Connected ? QDateTime::currentDateTimeUtc() : QDateTime();
+    if (!isUp(status)) {
+        m_statisticsMark = QDateTime();
+    } else if (!m_statisticsMark.isValid()) {
+        m_statisticsMark = m_clock();
+    }
 }
 
 void ClientImpl::onAbortConnection()
 {
     // The error that comes with an abort has usually taken the connection down already; a second
     // disconnect would reach the daemon again and rewrite the settings record once more.
-    const Status status = getStatus();
-    if (status == Connected || status == Connecting) {
+    if (isUnderWay(getStatus())) {
         disconnectFromVPN();
     }
 }
@@ -196,8 +215,7 @@ void ClientImpl::onApplicationError(const QString& error)
     m_errorLatch = !m_daemonConnection->isConnected();
     m_events->error(error);
     emit errorOccurred(error, false);
-    const Status status = getStatus();
-    if (status == Connected || status == Connecting) {
+    if (isUnderWay(getStatus())) {
         disconnectFromVPN();
     }
 }
@@ -234,10 +252,11 @@ void ClientImpl::onVPNStatistics(qulonglong recvDelta, qulonglong sentDelta)
             old->getLimit(), old->getUsage(), saturatingAdd(old->getAccumulator(), recvDelta, sentDelta));
     }
     std::optional<VPNStatisticsEntryModel> time = statistics->getTime();
-    // Only connected time counts; the mark is null in every other status. It moves on by the whole
-    // seconds counted, so that the fractions of frequent reports are not lost.
+    // Only the time of a connection that is up counts (a restore included); the mark is null in
+    // every other status. It moves on by the whole seconds counted, so that the fractions of
+    // frequent reports are not lost.
     if (time && m_statisticsMark.isValid()) {
-        const qint64 seconds = qMax<qint64>(0, m_statisticsMark.secsTo(QDateTime::currentDateTimeUtc()));
+        const qint64 seconds = qMax<qint64>(0, m_statisticsMark.secsTo(m_clock()));
         m_statisticsMark = m_statisticsMark.addSecs(seconds);
         time = VPNStatisticsEntryModel::create(
             time->getLimit(), time->getUsage(), saturatingAdd(time->getAccumulator(), quint64(seconds), 0));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <sys/types.h>
 
 class AccountRequestVPNLayer;
@@ -37,15 +38,21 @@ public:
         Connected = 2,
         Disconnecting = 3,
         Cancelling = 4,
+        // The daemon is restoring a tunnel that was up; the connection goes on.
+        Reconnecting = 5,
     };
     Q_ENUM(Status)
+
+    // Where the controller takes the time from; the connected time is counted with it.
+    using Clock = std::function<QDateTime()>;
 
     // `nameSuffix` selects the daemon's socket (empty for the product's own).
     ClientImpl(const QString& nameSuffix, NetworkManager* networkManager, SettingsManager* settingsManager,
         EventsListModel* events, QObject* parent);
     // Expects the daemon to run as `daemonUid` instead of the build's daemon user.
     ClientImpl(const QString& nameSuffix, uid_t daemonUid, NetworkManager* networkManager,
-        SettingsManager* settingsManager, EventsListModel* events, QObject* parent);
+        SettingsManager* settingsManager, EventsListModel* events, QObject* parent,
+        Clock clock = &QDateTime::currentDateTimeUtc);
 
     bool isDisabled() const { return m_disabled; }
     Status getStatus() const;
@@ -100,6 +107,12 @@ private:
     // Builds the chain over the daemon connection, which must be a child of this controller.
     void buildChain(DaemonConnection* daemonConnection);
 
+    // Whether the status belongs to a connection that has come up and not ended: connected, or
+    // being restored.
+    static bool isUp(Status status);
+    // Connecting, connected or being restored: an error or an abort takes it down.
+    static bool isUnderWay(Status status);
+
     EventsListModel* const m_events;
     NetworkManager* const m_networkManager;
     SettingsManager* const m_settingsManager;
@@ -109,6 +122,10 @@ private:
     bool m_errorLatch = false;
     bool m_wasConnected = false;
     bool m_disabled = false;
-    // Up to when connected time has been added to the statistics; null while not connected.
+    const Clock m_clock;
+    // The status last reported, so that a tunnel back from Reconnecting is told from a new one.
+    Status m_lastStatus = Unavailable;
+    // Up to when connected time has been added to the statistics; null while no connection is up.
+    // A restore keeps it: the time counts on through it.
     QDateTime m_statisticsMark;
 };

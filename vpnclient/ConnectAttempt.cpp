@@ -11,9 +11,11 @@ bool isActive(ClientImpl::Status status)
     return status != ClientImpl::Status::Unavailable && status != ClientImpl::Status::Idle;
 }
 
+// A connection on its way up, up, or being restored.
 bool isOn(ClientImpl::Status status)
 {
-    return status == ClientImpl::Status::Connecting || status == ClientImpl::Status::Connected;
+    return status == ClientImpl::Status::Connecting || status == ClientImpl::Status::Connected
+        || status == ClientImpl::Status::Reconnecting;
 }
 
 } // namespace

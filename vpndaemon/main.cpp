@@ -88,8 +88,14 @@ int main(int argc, char** argv)
     ReadinessSignal readiness(options->readyDescriptor);
 
     Crypto::initialize();
-    UnixSignalWatcher signalWatcher({ SIGTERM, SIGINT });
+    // SIGUSR1 restores the simulated engine's tunnel, as a change of network would; without the
+    // simulation it keeps its default meaning.
+    UnixSignalWatcher signalWatcher(options->simulate ? std::initializer_list<int> { SIGTERM, SIGINT, SIGUSR1 }
+                                                      : std::initializer_list<int> { SIGTERM, SIGINT });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &app, [](int number) {
+        if (number == SIGUSR1) {
+            return;
+        }
         log(QStringLiteral("Signal %1 received, stopping").arg(number));
         QCoreApplication::quit();
     });
@@ -120,7 +126,14 @@ int main(int argc, char** argv)
     // The engine comes first: a kill switch the user left on blocks again before any client is served.
     std::unique_ptr<VPNEngine> engine;
     if (options->simulate) {
-        engine = std::make_unique<SimulatedVPNEngine>();
+        auto simulated = std::make_unique<SimulatedVPNEngine>();
+        QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, simulated.get(),
+            [engine = simulated.get()](int number) {
+                if (number == SIGUSR1) {
+                    engine->restore();
+                }
+            });
+        engine = std::move(simulated);
     } else {
         engine
             = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory,

@@ -124,6 +124,8 @@ TEST_P(NetworkChangeTest, TunnelComesBackByItself)
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
 
+    // The client heard that its tunnel was being restored, and that it is back.
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     // The same openvpn, the same session for the client: no disconnect, no error, no new connect.
     EXPECT_EQ(daemon.openvpnProcessId(), openvpn);
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
@@ -131,6 +133,8 @@ TEST_P(NetworkChangeTest, TunnelComesBackByItself)
     EXPECT_FALSE(client.events.contains(QStringLiteral("CONNECTED"))) << client.events.join(' ').toStdString();
     // The tunnel's resolvers stayed in place.
     EXPECT_TRUE(clientResolver().contains("nameserver " + TunnelLab::pushedDNSServer.toUtf8()));
+    // And the daemon ends cleanly, the network watch with it.
+    EXPECT_EQ(daemon.stop(), 0) << daemon.output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, NetworkChangeTest, ::testing::ValuesIn(events),
@@ -161,6 +165,7 @@ TEST_F(GatewayTest, TunnelThatRedirectsTheGatewayComesBackAfterTheLinkDid)
     ASSERT_TRUE(lab.addGatewayRoutes(&problem)) << problem.toStdString();
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED"))) << client.events.join(' ').toStdString();
 }
 
@@ -181,6 +186,7 @@ TEST_F(OpenVPNRestartTest, RestartOpenVPNMadeByItselfIsReleasedFromItsHold)
     ASSERT_TRUE(daemon.waitForOutput("is being restored")) << daemon.output().toStdString();
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
 }
 
@@ -230,12 +236,14 @@ TEST_F(SleepTest, TunnelComesBackAfterResumeAndTheLockIsLetGo)
     EXPECT_TRUE(tunnelAnswersWithin(RestoreTimeoutMs)) << daemon.output().toStdString();
     ASSERT_TRUE(daemon.waitForOutput("is back on")) << daemon.output().toStdString();
     EXPECT_EQ(daemon.openvpnProcessId(), openvpn);
+    EXPECT_TRUE(client.waitForRestore()) << client.events.join(' ').toStdString();
     EXPECT_FALSE(client.events.contains(QStringLiteral("DISCONNECTED")));
     // Taken again for the next sleep, and let go with the tunnel.
     ASSERT_TRUE(bus.waitForLogind("inhibit 2 sleep delay")) << bus.logindOutput().toStdString();
     client.connection.sendDisconnect();
     ASSERT_TRUE(client.disconnected.wait(15000));
     EXPECT_TRUE(bus.waitForLogind("released 2")) << bus.logindOutput().toStdString();
+    EXPECT_EQ(daemon.stop(), 0) << daemon.output().toStdString();
 }
 
 TEST_F(SleepTest, WithoutATunnelNothingIsHeldOrDone)

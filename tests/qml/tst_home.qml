@@ -46,6 +46,14 @@ TestCase {
               message: "Connecting to Zurich" },
             { tag: "connected", emit: () => ModuleVPN.vpnConnected("Zurich"), status: Home.Connected,
               message: "Connected to Zurich" },
+            // A tunnel being restored shows as under way, never as connected.
+            { tag: "reconnecting", emit: () => ModuleVPN.vpnReconnecting("Zurich"), status: Home.Connecting,
+              message: "Reconnecting to Zurich" },
+            { tag: "reconnected", emit: () => { ModuleVPN.vpnReconnecting("Zurich"); ModuleVPN.vpnConnected("Zurich"); },
+              status: Home.Connected, message: "Connected to Zurich" },
+            { tag: "dropped while reconnecting",
+              emit: () => { ModuleVPN.vpnReconnecting("Zurich"); ModuleVPN.vpnDisconnected(); },
+              status: Home.Idle, message: "Not running" },
             { tag: "disconnecting", emit: () => ModuleVPN.vpnDisconnecting("Zurich"), status: Home.Disconnecting,
               message: "Disconnecting from Zurich" },
             { tag: "disconnected", emit: () => ModuleVPN.vpnDisconnected(), status: Home.Idle, message: "Not running" },
@@ -80,6 +88,15 @@ TestCase {
             { tag: "idle connects", connected: false, call: "connectToVPN" },
             { tag: "connected disconnects", connected: true, call: "disconnectFromVPN" },
         ];
+    }
+
+    // The button still disconnects while the tunnel is being restored (the module counts a restore
+    // as connected).
+    function test_actionButtonWhileReconnecting() {
+        ModuleVPN.isVPNConnected = true;
+        ModuleVPN.vpnReconnecting("Zurich");
+        presenter.actionClicked();
+        compare(ModuleVPN.calls, ["disconnectFromVPN"]);
     }
 
     function test_actionButton(data) {

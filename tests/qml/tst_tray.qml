@@ -46,6 +46,16 @@ TestCase {
             { tag: "disconnected while idle says nothing", emits: [() => ModuleVPN.vpnDisconnected()],
               messages: [], disconnect: false },
             { tag: "connecting", emits: [() => ModuleVPN.vpnConnecting("Bern")], messages: [], disconnect: true },
+            // Said when the restore starts and when the tunnel is back; the icon stays green.
+            { tag: "restore", emits: [() => ModuleVPN.vpnConnected("Bern"), () => ModuleVPN.vpnReconnecting("Bern"),
+                                      () => ModuleVPN.vpnConnected("Bern")],
+              messages: [["VPN Status", "Connected to Bern", false], ["VPN Status", "Reconnecting to Bern", false],
+                         ["VPN Status", "Connected to Bern", false]], disconnect: true },
+            { tag: "dropped during restore",
+              emits: [() => ModuleVPN.vpnConnected("Bern"), () => ModuleVPN.vpnReconnecting("Bern"),
+                      () => ModuleVPN.vpnDisconnected()],
+              messages: [["VPN Status", "Connected to Bern", false], ["VPN Status", "Reconnecting to Bern", false], idle],
+              disconnect: false },
             { tag: "errors are critical", emits: [() => ModuleVPN.vpnError("Daemon is not running"),
                                                   () => ModuleVPN.vpnCustomError("Refused", "Plan ended", [], [])],
               messages: [["Error", "Daemon is not running", true], ["Refused", "Plan ended", true]], disconnect: false },
@@ -72,6 +82,8 @@ TestCase {
         compare(presenter.state.configuration.name, "Bern");
         ModuleVPN.vpnNotification(true, "Connecting to Bern");
         compare(presenter.state.statusMessage, "Connecting to Bern");
+        ModuleVPN.vpnNotification(true, "Reconnecting to Bern");
+        compare(presenter.state.statusMessage, "Reconnecting to Bern");
         presenter.connect();
         presenter.disconnect();
         presenter.quit();

@@ -23,7 +23,7 @@ TestCase {
     // A delegate that records every handler call as "name(arguments)".
     function recorder() {
         const log = [];
-        const handlers = ["onVPNAvailable", "onVPNConnecting", "onVPNConnected", "onVPNDisconnecting",
+        const handlers = ["onVPNAvailable", "onVPNConnecting", "onVPNConnected", "onVPNReconnecting", "onVPNDisconnecting",
             "onVPNDisconnected", "onVPNNotification", "onVPNError", "onVPNCustomError", "onForceLogout",
             "onVPNConnectedTimeChanged", "onVPNConnectedAddressChanged", "onDaemonRefusalChanged"];
         const delegate = { log: log };
@@ -60,6 +60,8 @@ TestCase {
         return [
             { tag: "connecting", emit: () => ModuleVPN.vpnConnecting("Zurich"), expected: "onVPNConnecting(Zurich)" },
             { tag: "connected", emit: () => ModuleVPN.vpnConnected("Zurich"), expected: "onVPNConnected(Zurich)" },
+            { tag: "reconnecting", emit: () => ModuleVPN.vpnReconnecting("Zurich"),
+              expected: "onVPNReconnecting(Zurich)" },
             { tag: "disconnecting", emit: () => ModuleVPN.vpnDisconnecting("Zurich"), expected: "onVPNDisconnecting(Zurich)" },
             { tag: "disconnected", emit: () => ModuleVPN.vpnDisconnected(), expected: "onVPNDisconnected()" },
             { tag: "available", emit: () => { ModuleVPN.isVPNAvailable = true; }, expected: "onVPNAvailable(true)" },

@@ -15,6 +15,8 @@ LabClient::LabClient(const QString& nameSuffix)
     , connected(&connection, &DaemonConnection::vpnConnected)
     , disconnecting(&connection, &DaemonConnection::vpnDisconnecting)
     , disconnected(&connection, &DaemonConnection::vpnDisconnected)
+    , reconnecting(&connection, &DaemonConnection::vpnReconnecting)
+    , reconnected(&connection, &DaemonConnection::vpnReconnected)
     , errors(&connection, &DaemonConnection::vpnError)
     , statistics(&connection, &DaemonConnection::vpnStatistics)
     , information(&connection, &DaemonConnection::vpnInformation)
@@ -25,6 +27,10 @@ LabClient::LabClient(const QString& nameSuffix)
         &connection, &DaemonConnection::vpnDisconnecting, [this] { events << QStringLiteral("DISCONNECTING"); });
     QObject::connect(
         &connection, &DaemonConnection::vpnDisconnected, [this] { events << QStringLiteral("DISCONNECTED"); });
+    QObject::connect(
+        &connection, &DaemonConnection::vpnReconnecting, [this] { events << QStringLiteral("RECONNECTING"); });
+    QObject::connect(
+        &connection, &DaemonConnection::vpnReconnected, [this] { events << QStringLiteral("RECONNECTED"); });
     QObject::connect(&connection, &DaemonConnection::vpnError, [this] { events << QStringLiteral("ERROR"); });
     QObject::connect(
         &connection, &DaemonConnection::vpnInformation, [this] { events << QStringLiteral("INFORMATION"); });
@@ -33,6 +39,16 @@ LabClient::LabClient(const QString& nameSuffix)
 bool LabClient::waitUntilServed()
 {
     return QTest::qWaitFor([this] { return connection.isConnected(); }, 15000);
+}
+
+bool LabClient::waitForRestore(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this] {
+            const int start = events.indexOf(QStringLiteral("RECONNECTING"));
+            return start >= 0 && events.indexOf(QStringLiteral("RECONNECTED"), start) > start;
+        },
+        timeoutMs);
 }
 
 void LabClient::connect(const QString& configuration)

@@ -14,6 +14,8 @@ public:
     explicit LabClient(const QString& nameSuffix);
 
     bool waitUntilServed();
+    // Waits until the events hold a restore that has ended: RECONNECTING, then RECONNECTED.
+    bool waitForRestore(int timeoutMs = 15000);
     void connect(const QString& configuration);
     void connect(const QString& configuration, const QString& password);
 
@@ -22,6 +24,8 @@ public:
     QSignalSpy connected;
     QSignalSpy disconnecting;
     QSignalSpy disconnected;
+    QSignalSpy reconnecting;
+    QSignalSpy reconnected;
     QSignalSpy errors;
     QSignalSpy statistics;
     QSignalSpy information;

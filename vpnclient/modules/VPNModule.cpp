@@ -26,6 +26,8 @@ QString VPNModule::statusText(ClientImpl::Status status, const QString& configur
         return tr("Connecting to %1").arg(configurationName);
     case ClientImpl::Status::Connected:
         return tr("Connected to %1").arg(configurationName);
+    case ClientImpl::Status::Reconnecting:
+        return tr("Reconnecting to %1").arg(configurationName);
     case ClientImpl::Status::Disconnecting:
     case ClientImpl::Status::Cancelling:
         return tr("Disconnecting from %1").arg(configurationName);
@@ -85,6 +87,9 @@ void VPNModule::onVPNStatusChanged()
         break;
     case ClientImpl::Status::Connected:
         emit vpnConnected(name);
+        break;
+    case ClientImpl::Status::Reconnecting:
+        emit vpnReconnecting(name);
         break;
     case ClientImpl::Status::Disconnecting:
     case ClientImpl::Status::Cancelling:

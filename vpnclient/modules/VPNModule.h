@@ -29,7 +29,7 @@ public:
 
     // The controller reports a status and a configuration for the next connection is known.
     bool getIsVPNAvailable() const;
-    // Connecting, connected, disconnecting or cancelling.
+    // Connecting, connected, reconnecting, disconnecting or cancelling.
     bool getIsVPNConnected() const;
     bool getIsConnectedTimeEnabled() const { return false; }
     QString getConnectedTime() const { return QString(); }
@@ -51,6 +51,8 @@ signals:
     void isVPNConnectedChanged();
     void vpnConnecting(const QString& configuration);
     void vpnConnected(const QString& configuration);
+    // The tunnel to the configuration is being restored; vpnConnected follows once it is back.
+    void vpnReconnecting(const QString& configuration);
     void vpnDisconnecting(const QString& configuration);
     void vpnDisconnected();
     void vpnNotification(bool important, const QString& notification);

@@ -18,6 +18,7 @@ function table() {
         "status.idle": qsTr("Not running"),
         "status.connecting": qsTr("Connecting to %1"),
         "status.connected": qsTr("Connected to %1"),
+        "status.reconnecting": qsTr("Reconnecting to %1"),
         "status.disconnecting": qsTr("Disconnecting from %1"),
         "error.title": qsTr("Error"),
         "error.provider_disabled": qsTr("Not authorized to connect to VPN service"),

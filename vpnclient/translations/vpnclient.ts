@@ -285,6 +285,10 @@
         <source>No access to the VPN service</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Reconnecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ScreenHeader</name>
@@ -309,6 +313,10 @@
     </message>
     <message>
         <source>Not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -285,6 +285,10 @@
         <source>No access to the VPN service</source>
         <translation>Нет доступа к службе VPN</translation>
     </message>
+    <message>
+        <source>Reconnecting to %1</source>
+        <translation>Переподключение к %1</translation>
+    </message>
 </context>
 <context>
     <name>ScreenHeader</name>
@@ -310,6 +314,10 @@
     <message>
         <source>Not running</source>
         <translation>Не подключено</translation>
+    </message>
+    <message>
+        <source>Reconnecting to %1</source>
+        <translation>Переподключение к %1</translation>
     </message>
 </context>
 <context>

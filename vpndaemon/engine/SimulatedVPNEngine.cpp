@@ -80,6 +80,29 @@ void SimulatedVPNEngine::finishConnecting()
     m_statistics.start();
 }
 
+void SimulatedVPNEngine::restore()
+{
+    if (m_state != State::Connected) {
+        qCInfo(lcEngine).noquote() << QStringLiteral("No simulated tunnel is up to restore");
+        return;
+    }
+    m_statistics.stop();
+    m_state = State::Restoring;
+    qCInfo(lcEngine).noquote() << QStringLiteral("Simulated tunnel for %1 is being restored").arg(m_uid);
+    emit restoring(m_uid);
+    m_step.disconnect(this);
+    connect(&m_step, &QTimer::timeout, this, &SimulatedVPNEngine::finishRestoring);
+    m_step.start();
+}
+
+void SimulatedVPNEngine::finishRestoring()
+{
+    m_state = State::Connected;
+    qCInfo(lcEngine).noquote() << QStringLiteral("Simulated tunnel for %1 is back").arg(m_uid);
+    emit restored(m_uid);
+    m_statistics.start();
+}
+
 void SimulatedVPNEngine::reportStatistics()
 {
     auto* random = QRandomGenerator::global();
@@ -96,6 +119,7 @@ void SimulatedVPNEngine::disconnectVPN()
         return;
     case State::Connecting:
     case State::Connected:
+    case State::Restoring:
         break;
     }
     stop();
@@ -135,7 +159,7 @@ void SimulatedVPNEngine::setLocalNetworkAccess(bool allowed)
 
 void SimulatedVPNEngine::logout()
 {
-    if (m_state == State::Connecting || m_state == State::Connected) {
+    if (m_state == State::Connecting || m_state == State::Connected || m_state == State::Restoring) {
         disconnectVPN();
     }
 }

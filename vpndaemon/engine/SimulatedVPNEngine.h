@@ -7,6 +7,7 @@
 // A stand-in for the tunnel that needs no privileges: it walks through the states a real
 // connection goes through, reports the first "remote" of the configuration as the server address
 // and made-up traffic every second. The password "wrong" fails as a credential error would.
+// restore() plays what a change of network does to a real tunnel that is up.
 class SimulatedVPNEngine : public VPNEngine {
     Q_OBJECT
 
@@ -27,15 +28,20 @@ public:
     void logout() override;
     void clientGone() override;
 
+    // A tunnel that is up is set up again: restoring, no traffic for a step, then restored. Does
+    // nothing without a tunnel that is up.
+    void restore();
+
     // The host of the first "remote" directive, empty if there is none.
     static QString firstRemote(const QString& configuration);
 
 private:
-    enum class State { Idle, Connecting, Connected, Disconnecting };
+    enum class State { Idle, Connecting, Connected, Restoring, Disconnecting };
     enum class Outcome { Connect, AuthenticationFailure, NoRemote };
 
     void finishConnecting();
     void finishDisconnecting();
+    void finishRestoring();
     void reportStatistics();
     void stop();
 

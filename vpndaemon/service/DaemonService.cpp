@@ -24,6 +24,8 @@ DaemonService::DaemonService(DaemonEndpoint* endpoint, VPNEngine* engine, QObjec
     connect(engine, &VPNEngine::connected, endpoint, &DaemonEndpoint::sendVPNConnected);
     connect(engine, &VPNEngine::disconnecting, endpoint, &DaemonEndpoint::sendVPNDisconnecting);
     connect(engine, &VPNEngine::disconnected, endpoint, &DaemonEndpoint::sendVPNDisconnected);
+    connect(engine, &VPNEngine::restoring, endpoint, &DaemonEndpoint::sendVPNReconnecting);
+    connect(engine, &VPNEngine::restored, endpoint, &DaemonEndpoint::sendVPNReconnected);
     connect(engine, &VPNEngine::message, endpoint, &DaemonEndpoint::sendVPNMessage);
     connect(engine, &VPNEngine::error, endpoint, &DaemonEndpoint::sendVPNError);
     connect(engine, &VPNEngine::statistics, endpoint, &DaemonEndpoint::sendVPNStatistics);

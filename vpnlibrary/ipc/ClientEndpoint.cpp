@@ -264,6 +264,12 @@ void ClientEndpoint::messageReceived(const QVariantMap& message)
     } else if (type == DaemonEndpoint::notificationVPNDisconnected) {
         log(received.arg(type, cut(uid)));
         emit vpnDisconnectedReceived();
+    } else if (type == DaemonEndpoint::notificationVPNReconnecting) {
+        log(received.arg(type, cut(uid)));
+        emit vpnReconnectingReceived();
+    } else if (type == DaemonEndpoint::notificationVPNReconnected) {
+        log(received.arg(type, cut(uid)));
+        emit vpnReconnectedReceived();
     } else if (type == DaemonEndpoint::notificationVPNMessage) {
         const QString text = message.value(DaemonEndpoint::notificationMessageKey).toString();
         log(QStringLiteral("%1('%2','%3') received").arg(type, cut(uid), cut(text)));

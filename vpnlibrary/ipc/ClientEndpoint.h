@@ -74,6 +74,8 @@ signals:
     void vpnConnectedReceived();
     void vpnDisconnectingReceived();
     void vpnDisconnectedReceived();
+    void vpnReconnectingReceived();
+    void vpnReconnectedReceived();
     void vpnMessageReceived(QString message);
     void vpnErrorReceived(QString error, bool isAuthError);
     void vpnStatisticsReceived(qulonglong recvDelta, qulonglong sentDelta);

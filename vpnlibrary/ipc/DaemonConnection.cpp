@@ -92,6 +92,8 @@ void DaemonConnection::setConnected(bool connected)
             connect(m_endpoint, &ClientEndpoint::vpnConnectedReceived, this, &DaemonConnection::vpnConnected),
             connect(m_endpoint, &ClientEndpoint::vpnDisconnectingReceived, this, &DaemonConnection::vpnDisconnecting),
             connect(m_endpoint, &ClientEndpoint::vpnDisconnectedReceived, this, &DaemonConnection::vpnDisconnected),
+            connect(m_endpoint, &ClientEndpoint::vpnReconnectingReceived, this, &DaemonConnection::vpnReconnecting),
+            connect(m_endpoint, &ClientEndpoint::vpnReconnectedReceived, this, &DaemonConnection::vpnReconnected),
             connect(m_endpoint, &ClientEndpoint::vpnMessageReceived, this, &DaemonConnection::vpnMessage),
             connect(m_endpoint, &ClientEndpoint::vpnErrorReceived, this, &DaemonConnection::vpnError),
             connect(m_endpoint, &ClientEndpoint::vpnStatisticsReceived, this, &DaemonConnection::vpnStatistics),

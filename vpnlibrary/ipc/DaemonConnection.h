@@ -53,6 +53,10 @@ signals:
     void vpnConnected();
     void vpnDisconnecting();
     void vpnDisconnected();
+    // A tunnel that was up is being restored; vpnReconnected once it is back. A daemon of an
+    // earlier version never says either.
+    void vpnReconnecting();
+    void vpnReconnected();
     void applicationState(QString state);
     void applicationError(QString error);
     void vpnMessage(QString message);

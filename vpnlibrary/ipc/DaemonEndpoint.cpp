@@ -36,6 +36,8 @@ const QString DaemonEndpoint::notificationVPNMessage = QStringLiteral("VPN_MESSA
 const QString DaemonEndpoint::notificationVPNError = QStringLiteral("VPN_ERROR");
 const QString DaemonEndpoint::notificationVPNStatistics = QStringLiteral("VPN_STATISTICS");
 const QString DaemonEndpoint::notificationVPNInformation = QStringLiteral("VPN_INFORMATION");
+const QString DaemonEndpoint::notificationVPNReconnecting = QStringLiteral("VPN_RECONNECTING");
+const QString DaemonEndpoint::notificationVPNReconnected = QStringLiteral("VPN_RECONNECTED");
 
 namespace {
 
@@ -269,28 +271,39 @@ void DaemonEndpoint::sendReady()
         { { notificationTypeKey, notificationReady }, { notificationVersionKey, ProviderModel::version } });
 }
 
+void DaemonEndpoint::sendUidNotification(const QString& type, const QString& uid)
+{
+    sendNotification(m_clientStream, { { notificationTypeKey, type }, { notificationVPNUidKey, uid } });
+}
+
 void DaemonEndpoint::sendVPNConnecting(const QString& uid)
 {
-    sendNotification(
-        m_clientStream, { { notificationTypeKey, notificationVPNConnecting }, { notificationVPNUidKey, uid } });
+    sendUidNotification(notificationVPNConnecting, uid);
 }
 
 void DaemonEndpoint::sendVPNConnected(const QString& uid)
 {
-    sendNotification(
-        m_clientStream, { { notificationTypeKey, notificationVPNConnected }, { notificationVPNUidKey, uid } });
+    sendUidNotification(notificationVPNConnected, uid);
 }
 
 void DaemonEndpoint::sendVPNDisconnecting(const QString& uid)
 {
-    sendNotification(
-        m_clientStream, { { notificationTypeKey, notificationVPNDisconnecting }, { notificationVPNUidKey, uid } });
+    sendUidNotification(notificationVPNDisconnecting, uid);
 }
 
 void DaemonEndpoint::sendVPNDisconnected(const QString& uid)
 {
-    sendNotification(
-        m_clientStream, { { notificationTypeKey, notificationVPNDisconnected }, { notificationVPNUidKey, uid } });
+    sendUidNotification(notificationVPNDisconnected, uid);
+}
+
+void DaemonEndpoint::sendVPNReconnecting(const QString& uid)
+{
+    sendUidNotification(notificationVPNReconnecting, uid);
+}
+
+void DaemonEndpoint::sendVPNReconnected(const QString& uid)
+{
+    sendUidNotification(notificationVPNReconnected, uid);
 }
 
 void DaemonEndpoint::sendVPNMessage(const QString& uid, const QString& message)

@@ -50,6 +50,10 @@ public:
     static const QString notificationVPNError;
     static const QString notificationVPNStatistics;
     static const QString notificationVPNInformation;
+    // A tunnel that was up is being set up again, and is back. Both carry "uid" only; a client
+    // that does not know them logs them and carries on, as with any notification it does not know.
+    static const QString notificationVPNReconnecting;
+    static const QString notificationVPNReconnected;
 
     // Serves root and members of the build's daemon group at the installed daemon's place.
     DaemonEndpoint(const QString& nameSuffix, QObject* parent);
@@ -74,6 +78,8 @@ public:
     void sendVPNError(const QString& uid, const QString& error, bool isAuthError);
     void sendVPNStatistics(const QString& uid, quint64 recvDelta, quint64 sentDelta);
     void sendVPNInformation(const QString& uid, const QString& serverIPAddress);
+    void sendVPNReconnecting(const QString& uid);
+    void sendVPNReconnected(const QString& uid);
 
 signals:
     void clientConnected();
@@ -106,6 +112,8 @@ private:
     void listenAt(const QString& name);
     void sendNotification(MessagesStream* stream, const QVariantMap& message);
     void sendReady();
+    // A notification whose only value is the uid of the configuration concerned.
+    void sendUidNotification(const QString& type, const QString& uid);
     // Answers FORBIDDEN and closes, without reading anything the peer wrote.
     void refuse(QLocalSocket* socket);
     void releaseClient();

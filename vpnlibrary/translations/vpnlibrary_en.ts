@@ -112,6 +112,10 @@
         <source>Disconnected from %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Reconnecting to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>NetworkRequest</name>

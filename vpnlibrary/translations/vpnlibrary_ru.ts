@@ -112,6 +112,10 @@
         <source>Disconnected from %1</source>
         <translation>Отключено от %1</translation>
     </message>
+    <message>
+        <source>Reconnecting to %1</source>
+        <translation>Переподключение к %1</translation>
+    </message>
 </context>
 <context>
     <name>NetworkRequest</name>

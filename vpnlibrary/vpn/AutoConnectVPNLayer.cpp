@@ -3,6 +3,7 @@
 #include "core/SettingsManager.h"
 
 #include <algorithm>
+#include <utility>
 
 AutoConnectVPNLayer::AutoConnectVPNLayer(SettingsManager* settingsManager, BaseVPNLayer* inner, QObject* parent)
     : BaseVPNFilterLayer(inner, parent)
@@ -25,7 +26,8 @@ void AutoConnectVPNLayer::disconnectFromVPN()
 
 void AutoConnectVPNLayer::onStatusChanged(BaseVPNLayer::Status status)
 {
-    if (status == Connected) {
+    const Status last = std::exchange(m_lastStatus, status);
+    if (status == Connected && last != Reconnecting) {
         rememberConnectedConfiguration(getUid());
         m_armed = false;
     } else if (status == Idle && m_armed) {

@@ -26,4 +26,7 @@ private:
     SettingsManager* const m_settingsManager;
     // Whether the one automatic reconnection may still happen.
     bool m_armed = true;
+    // The status before the current one: a tunnel that comes back from Reconnecting is the
+    // connection already remembered.
+    Status m_lastStatus = Unknown;
 };

@@ -20,6 +20,9 @@ public:
         Connected = 2,
         Disconnecting = 3,
         Cancelling = 4,
+        // A tunnel that was up is being set up again by the daemon (the network changed, the
+        // machine resumed); the connection it belongs to goes on.
+        Reconnecting = 5,
     };
     Q_ENUM(Status)
 

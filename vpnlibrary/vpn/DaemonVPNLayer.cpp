@@ -14,6 +14,8 @@ DaemonVPNLayer::DaemonVPNLayer(DaemonConnection* daemonConnection, SettingsManag
     connect(daemonConnection, &DaemonConnection::vpnConnected, this, &DaemonVPNLayer::onVPNConnected);
     connect(daemonConnection, &DaemonConnection::vpnDisconnecting, this, &DaemonVPNLayer::onVPNDisconnecting);
     connect(daemonConnection, &DaemonConnection::vpnDisconnected, this, &DaemonVPNLayer::onVPNDisconnected);
+    connect(daemonConnection, &DaemonConnection::vpnReconnecting, this, &DaemonVPNLayer::onVPNReconnecting);
+    connect(daemonConnection, &DaemonConnection::vpnReconnected, this, &DaemonVPNLayer::onVPNReconnected);
     connect(daemonConnection, &DaemonConnection::vpnError, this, &BaseVPNLayer::vpnError);
     connect(daemonConnection, &DaemonConnection::vpnMessage, this, &BaseVPNLayer::vpnMessage);
     connect(daemonConnection, &DaemonConnection::vpnStatistics, this, &BaseVPNLayer::vpnStatistics);
@@ -133,6 +135,26 @@ void DaemonVPNLayer::onVPNDisconnected()
         emit applicationState(tr("Disconnected from %1").arg(getName()));
     }
     setStatus(Idle);
+}
+
+void DaemonVPNLayer::onVPNReconnecting()
+{
+    // Only a tunnel that is up can be restored; an attempt still connecting, or one being taken
+    // down, keeps its own status.
+    if (m_status != Connected) {
+        return;
+    }
+    emit applicationState(tr("Reconnecting to %1").arg(getName()));
+    setStatus(Reconnecting);
+}
+
+void DaemonVPNLayer::onVPNReconnected()
+{
+    if (m_status != Reconnecting) {
+        return;
+    }
+    emit applicationState(tr("Connected to %1").arg(getName()));
+    setStatus(Connected);
 }
 
 void DaemonVPNLayer::onVPNKillSwitchChanged()

@@ -34,6 +34,8 @@ private slots:
     void onVPNConnected();
     void onVPNDisconnecting();
     void onVPNDisconnected();
+    void onVPNReconnecting();
+    void onVPNReconnected();
     void onVPNKillSwitchChanged();
 
 private:

@@ -32,6 +32,7 @@ signals:
     void isVPNConnectedChanged();
     void vpnConnecting(const QString& configuration);
     void vpnConnected(const QString& configuration);
+    void vpnReconnecting(const QString& configuration);
     void vpnDisconnecting(const QString& configuration);
     void vpnDisconnected();
     void vpnNotification(bool important, const QString& notification);

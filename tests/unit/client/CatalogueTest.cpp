@@ -4,6 +4,7 @@
 #include "core/SettingsManager.h"
 #include "models/ProviderModel.h"
 #include "modules/FeaturesModule.h"
+#include "modules/VPNModule.h"
 
 #include "TemporarySettings.h"
 #include "TestPaths.h"
@@ -147,3 +148,35 @@ TEST(CatalogueTest, EnglishCataloguesGiveBothPluralForms)
         EXPECT_GT(counted, 0) << path;
     }
 }
+
+// The status line of the window, the tray and --status for each status, in English and Russian: a
+// tunnel being restored never reads as connected.
+struct StatusTextCase {
+    const char* name;
+    QLocale::Language language;
+    ClientImpl::Status status;
+    QString expected;
+};
+
+class StatusTextTest : public ::testing::TestWithParam<StatusTextCase> { };
+
+TEST_P(StatusTextTest, NamesTheStatus)
+{
+    InstalledCatalogue catalogue(GetParam().language, QStringLiteral("vpnclient"));
+    ASSERT_TRUE(catalogue.isLoaded());
+    EXPECT_EQ(VPNModule::statusText(GetParam().status, QStringLiteral("Oslo")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusTextTest,
+    ::testing::Values(StatusTextCase { "EnglishConnected", QLocale::English, ClientImpl::Connected,
+                          QStringLiteral("Connected to Oslo") },
+        StatusTextCase {
+            "EnglishReconnecting", QLocale::English, ClientImpl::Reconnecting, QStringLiteral("Reconnecting to Oslo") },
+        StatusTextCase {
+            "EnglishConnecting", QLocale::English, ClientImpl::Connecting, QStringLiteral("Connecting to Oslo") },
+        StatusTextCase { "EnglishIdle", QLocale::English, ClientImpl::Idle, QStringLiteral("Not running") },
+        StatusTextCase {
+            "RussianConnected", QLocale::Russian, ClientImpl::Connected, QStringLiteral("Подключено к Oslo") },
+        StatusTextCase { "RussianReconnecting", QLocale::Russian, ClientImpl::Reconnecting,
+            QStringLiteral("Переподключение к Oslo") }),
+    [](const ::testing::TestParamInfo<StatusTextCase>& info) { return std::string(info.param.name); });

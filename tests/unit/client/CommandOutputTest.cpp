@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, CommandOutputAnswerTest,
         AnswerCase { "StatusNotConnected", InstanceRequest::Command::Status,
             replied(InstanceReply::Outcome::Done, QStringLiteral("Not running"), false), 3,
             QStringLiteral("Not running\n"), {} },
+        // A tunnel being restored carries no traffic: the line says so and the exit code is that of
+        // no connection.
+        AnswerCase { "StatusReconnecting", InstanceRequest::Command::Status,
+            replied(InstanceReply::Outcome::Done, QStringLiteral("Reconnecting to Oslo"), false), 3,
+            QStringLiteral("Reconnecting to Oslo\n"), {} },
         AnswerCase { "StatusWithEscapes", InstanceRequest::Command::Status,
             replied(InstanceReply::Outcome::Done, QStringLiteral("Connected to \x1b]0;owned\x07Oslo"), true), 0,
             QStringLiteral("Connected to ]0;ownedOslo\n"), {} },

@@ -45,7 +45,7 @@ protected:
                 SampleRecords::openVPNConfiguration(QStringLiteral("b-2")) });
         QObject::connect(daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(),
             [this](const QVariantMap& command) { commands << command; });
-        client = std::make_unique<ClientImpl>(suffix, ::geteuid(), &network, settings.get(), &events, nullptr);
+        client = std::make_unique<ClientImpl>(suffix, ::geteuid(), &network, settings.get(), &events, nullptr, clock());
         recorder = std::make_unique<ControllerRecorder>(*client, events);
         ASSERT_TRUE(daemon->waitForClient());
         notify(
@@ -53,6 +53,9 @@ protected:
         ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Idle)));
         recorder->clear();
     }
+    // The controller's clock: the real one, unless a test moves its own.
+    virtual ClientImpl::Clock clock() { return &QDateTime::currentDateTimeUtc; }
+
     void TearDown() override
     {
         recorder.reset();
@@ -336,6 +339,141 @@ TEST_F(ClientImplScriptedTest, ErrorLatchHoldsUntilTheDaemonConnectionChanges)
         QStringList({ statusLine(ClientImpl::Unavailable), shown, statusLine(ClientImpl::Idle),
             statusLine(ClientImpl::Unavailable), shown }));
 }
+
+// A tunnel that the daemon restores: the controller says so and says when it is back, and that is
+// all. No account check, no connect command, no second "connected" for the modules.
+TEST_F(ClientImplScriptedTest, RestoreIsReportedAndChangesNothingElse)
+{
+    connectAndConfirm();
+    // Everything the connect sent (the kill switch follows the remembered entry too) has arrived
+    // once a login command after it has.
+    client->login();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return received(0).contains(QStringLiteral("VPN_LOGIN")); }, 5000));
+    const int sent = commands.size();
+    recorder->clear();
+    notify(DaemonEndpoint::notificationVPNReconnecting);
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Reconnecting)));
+    EXPECT_EQ(client->getStatus(), ClientImpl::Reconnecting);
+    notify(DaemonEndpoint::notificationVPNReconnected);
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Connected)));
+    EXPECT_EQ(recorder->lines(),
+        QStringList({ "event result: Reconnecting to Server a-1", statusLine(ClientImpl::Reconnecting),
+            "event result: Connected to Server a-1", statusLine(ClientImpl::Connected) }));
+    // The login command marks the end of what the daemon has been sent.
+    client->login();
+    EXPECT_EQ(received(sent + 1).mid(sent), QStringList({ "VPN_LOGIN" }));
+}
+
+// A notification that this client does not know (one of a later daemon) changes nothing: the way
+// a client of an earlier version treats VPN_RECONNECTING and VPN_RECONNECTED.
+TEST_F(ClientImplScriptedTest, UnknownNotificationLeavesTheConnectionAsItIs)
+{
+    connectAndConfirm();
+    recorder->clear();
+    notify(QStringLiteral("VPN_HIBERNATING"));
+    notify(DaemonEndpoint::notificationVPNMessage, { { DaemonEndpoint::notificationMessageKey, QStringLiteral("m") } });
+    ASSERT_TRUE(recorder->waitFor(QStringLiteral("event message: m")));
+    EXPECT_EQ(recorder->lines(), QStringList({ "event message: m" }));
+    EXPECT_EQ(client->getStatus(), ClientImpl::Connected);
+}
+
+// The ends of a restore that does not come back. "disconnect" is the user's disconnect; every other
+// step is a notification of the daemon.
+struct RestoreEndCase {
+    const char* name;
+    QStringList steps;
+    QStringList expected;
+};
+
+class RestoreEndTest : public ClientImplScriptedTest, public ::testing::WithParamInterface<RestoreEndCase> { };
+
+TEST_P(RestoreEndTest, EndsInIdleAsADisconnection)
+{
+    connectAndConfirm();
+    notify(DaemonEndpoint::notificationVPNReconnecting);
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Reconnecting)));
+    recorder->clear();
+    for (const QString& step : GetParam().steps) {
+        if (step == QLatin1String("disconnect")) {
+            client->disconnectFromVPN();
+        } else {
+            notify(step);
+        }
+    }
+    ASSERT_TRUE(recorder->waitFor(statusLine(ClientImpl::Idle)));
+    EXPECT_EQ(recorder->lines(), GetParam().expected);
+    if (GetParam().steps.contains(QStringLiteral("disconnect"))) {
+        EXPECT_EQ(received(3).last(), QStringLiteral("VPN_DISCONNECT"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreEndTest,
+    ::testing::Values(RestoreEndCase { "UserDisconnects", { "disconnect", "VPN_DISCONNECTING", "VPN_DISCONNECTED" },
+                          { statusLine(ClientImpl::Disconnecting), "event result: Disconnected from Server a-1",
+                              statusLine(ClientImpl::Idle), "disconnected: Server a-1" } },
+        RestoreEndCase { "DaemonGivesUp", { "VPN_DISCONNECTED" },
+            { "event result: Disconnected from Server a-1", statusLine(ClientImpl::Idle),
+                "disconnected: Server a-1" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The controller over a clock that the test moves: connected time through a restore.
+class RestoreStatisticsTest : public ClientImplScriptedTest {
+protected:
+    ClientImpl::Clock clock() override
+    {
+        return [this] { return now; };
+    }
+    void advance(int seconds) { now = now.addSecs(seconds); }
+    std::optional<VPNStatisticsEntryModel> timeEntry() { return settings->fetchVPNStatisticsModel()->getTime(); }
+    std::optional<VPNStatisticsEntryModel> dataEntry() { return settings->fetchVPNStatisticsModel()->getData(); }
+
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+};
+
+// One step of a session: the daemon's notification (none: only a report), then the seconds that
+// pass, then a traffic report of 10 bytes, after which the time entry must hold `seconds`.
+struct SessionStep {
+    QString notification;
+    int elapsed;
+    quint64 seconds;
+};
+
+struct RestoreStatisticsCase {
+    const char* name;
+    std::vector<SessionStep> steps;
+    quint64 bytes;
+};
+
+class RestoreStatisticsTableTest : public RestoreStatisticsTest,
+                                   public ::testing::WithParamInterface<RestoreStatisticsCase> { };
+
+TEST_P(RestoreStatisticsTableTest, TimeAndTrafficGoOnThroughTheRestore)
+{
+    settings->storeVPNStatisticsModel(VPNStatisticsModel::create(
+        VPNStatisticsEntryModel::create(3600, 100, 0), VPNStatisticsEntryModel::create(1000000, 2000, 0)));
+    connectAndConfirm();
+    for (const SessionStep& step : GetParam().steps) {
+        if (!step.notification.isEmpty()) {
+            notify(step.notification);
+        }
+        advance(step.elapsed);
+        statistics(4, 6);
+        EXPECT_EQ(timeEntry(), VPNStatisticsEntryModel::create(3600, 100, step.seconds))
+            << step.notification.toStdString() << " +" << step.elapsed;
+    }
+    EXPECT_EQ(dataEntry(), VPNStatisticsEntryModel::create(1000000, 2000, GetParam().bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreStatisticsTableTest,
+    ::testing::Values(
+        RestoreStatisticsCase { "Restored",
+            { { {}, 5, 5 }, { "VPN_RECONNECTING", 3, 8 }, { "VPN_RECONNECTED", 2, 10 }, { {}, 4, 14 } }, 40 },
+        // Restored without a report in between: the seconds of the restore still count.
+        RestoreStatisticsCase { "RestoredBetweenReports",
+            { { {}, 5, 5 }, { "VPN_RECONNECTING", 0, 5 }, { "VPN_RECONNECTED", 7, 12 } }, 30 },
+        RestoreStatisticsCase { "DroppedDuringRestore",
+            { { {}, 5, 5 }, { "VPN_RECONNECTING", 3, 8 }, { "VPN_DISCONNECTED", 6, 8 }, { {}, 6, 8 } }, 40 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientImplScriptedTest, LogoutTellsTheDaemon)
 {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -208,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Notifications, DaemonNotificationTest,
             spyOn(&DaemonConnection::vpnStatistics), { qulonglong(5000000000ULL), qulonglong(7) } },
         NotificationCase { "Information",
             [](DaemonEndpoint& d) { d.sendVPNInformation(QStringLiteral("u1"), QStringLiteral("192.0.2.10")); },
-            spyOn(&DaemonConnection::vpnInformation), { QStringLiteral("u1"), QStringLiteral("192.0.2.10") } }),
+            spyOn(&DaemonConnection::vpnInformation), { QStringLiteral("u1"), QStringLiteral("192.0.2.10") } },
+        NotificationCase { "Reconnecting", [](DaemonEndpoint& d) { d.sendVPNReconnecting(QStringLiteral("u1")); },
+            spyOn(&DaemonConnection::vpnReconnecting), {} },
+        NotificationCase { "Reconnected", [](DaemonEndpoint& d) { d.sendVPNReconnected(QStringLiteral("u1")); },
+            spyOn(&DaemonConnection::vpnReconnected), {} }),
     [](const ::testing::TestParamInfo<NotificationCase>& info) { return std::string(info.param.name); });
 
 class OtherVersionTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<const char*> { };
@@ -326,6 +331,85 @@ TEST_F(DaemonMessagesTest, UnknownNotificationIsReportedAndChangesNothing)
     EXPECT_EQ(unknown.at(0).at(0).toString(), QStringLiteral("VPN_PAUSED"));
     EXPECT_EQ(unknown.at(0).at(1).toMap().value(QStringLiteral("x")).toInt(), 1);
     EXPECT_TRUE(client->isConnected());
+}
+
+// The two notifications of a tunnel being restored are read as themselves, never as unknown, and
+// both ends log them with the uid.
+struct UidNotificationCase {
+    const char* name;
+    std::function<void(DaemonEndpoint&)> send;
+    QString type;
+};
+
+class UidNotificationTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<UidNotificationCase> { };
+
+TEST_P(UidNotificationTest, IsReadAsItsOwnNotificationAndLoggedWithTheUid)
+{
+    auto daemon = startDaemon();
+    ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
+    QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
+    ASSERT_TRUE(ready.wait(5000));
+    QSignalSpy message(&client, &ClientEndpoint::vpnMessageReceived);
+    QSignalSpy unknown(&client, &ClientEndpoint::unknownReceived);
+    const LogCapture capture;
+
+    GetParam().send(*daemon);
+    // A message after it marks that the client has read it.
+    daemon->sendVPNMessage(QStringLiteral("u1"), QStringLiteral("marker"));
+    ASSERT_TRUE(message.wait(5000));
+    EXPECT_EQ(unknown.count(), 0);
+    EXPECT_EQ(capture.linesContaining(QStringLiteral("[DAEMON] Send ") + GetParam().type).size(), 1)
+        << capture.text().toStdString();
+    EXPECT_EQ(capture.linesContaining(QStringLiteral("[CLIENT] %1('u1') received").arg(GetParam().type)).size(), 1)
+        << capture.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, UidNotificationTest,
+    ::testing::Values(
+        UidNotificationCase { "Reconnecting", [](DaemonEndpoint& d) { d.sendVPNReconnecting(QStringLiteral("u1")); },
+            QStringLiteral("VPN_RECONNECTING") },
+        UidNotificationCase { "Reconnected", [](DaemonEndpoint& d) { d.sendVPNReconnected(QStringLiteral("u1")); },
+            QStringLiteral("VPN_RECONNECTED") }),
+    [](const ::testing::TestParamInfo<UidNotificationCase>& info) { return std::string(info.param.name); });
+
+// A notification of a later daemon that this client does not know passes nothing on: the
+// connection stays as it is and no VPN signal leaves it.
+TEST_F(DaemonMessagesTest, UnknownNotificationPassesNothingToTheVPNLayer)
+{
+    ScriptedDaemon daemon(suffix);
+    auto client = startClient();
+    ASSERT_TRUE(daemon.waitForClient());
+    daemon.sendNotification(
+        DaemonEndpoint::notificationReady, { { DaemonEndpoint::notificationVersionKey, "2.21.0" } });
+    ASSERT_TRUE(waitConnected(*client));
+    const std::vector<std::shared_ptr<QSignalSpy>> vpnSignals = {
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::connectedChanged),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnConnecting),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnConnected),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnDisconnecting),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnDisconnected),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnReconnecting),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnReconnected),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnError),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnStatistics),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::vpnInformation),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::applicationState),
+        std::make_shared<QSignalSpy>(client.get(), &DaemonConnection::applicationError),
+    };
+    QSignalSpy message(client.get(), &DaemonConnection::vpnMessage);
+    const LogCapture capture;
+
+    daemon.send({ { QStringLiteral("notification"), QStringLiteral("VPN_HIBERNATING") },
+        { QStringLiteral("uid"), QStringLiteral("u1") } });
+    daemon.sendNotification(
+        DaemonEndpoint::notificationVPNMessage, { { DaemonEndpoint::notificationMessageKey, "m" } });
+    ASSERT_TRUE(message.wait(5000));
+    for (const auto& spy : vpnSignals) {
+        EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
+    }
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(capture.linesContaining(QStringLiteral("Unknown notification VPN_HIBERNATING received")).size(), 1)
+        << capture.text().toStdString();
 }
 
 TEST_F(DaemonMessagesTest, DaemonGoingAwayGivesTwoErrorsAndAnAttemptEveryFiveSeconds)

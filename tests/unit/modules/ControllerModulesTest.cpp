@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -209,6 +210,62 @@ TEST_F(ControllerModulesTest, VPNModuleThroughAConnection)
     module.onUserLoggedOut();
     ASSERT_TRUE(disconnected.wait(20000));
     EXPECT_TRUE(QTest::qWaitFor([&daemon] { return daemon.output().contains("VPN_LOGOUT received"); }, 10000));
+}
+
+// The simulated daemon restores its tunnel on SIGUSR1, as a change of network makes the real one
+// do: the module says so and says when it is back; the modules' connected hooks do not run again and
+// the service hears no second account check or connect request.
+TEST_F(ControllerModulesTest, VPNModuleThroughARestore)
+{
+    SimulatedDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    signIn();
+    ClientImpl client(daemon.nameSuffix(), SimulatedDaemon::daemonUid(), &network, settings.get(), &events, nullptr);
+    VPNModule module(&network, settings.get(), &client, nullptr);
+    QStringList journal;
+    HookRecorder hooks(QStringLiteral("A"), &journal);
+    ModulesList registry(settings.get(), &client, nullptr);
+    registry.registerModule("A", &hooks);
+    registry.onApplicationStarted();
+    QSignalSpy available(&module, &VPNModule::isVPNAvailableChanged);
+    QSignalSpy connected(&module, &VPNModule::vpnConnected);
+    QSignalSpy disconnected(&module, &VPNModule::vpnDisconnected);
+    module.onUserLoggedIn();
+    ASSERT_TRUE(available.count() > 0 || available.wait(15000));
+    module.connectToVPN();
+    ASSERT_TRUE(connected.wait(20000));
+    const QString name = connected.at(0).at(0).toString();
+    const int accountChecks = received("/account-api/account");
+    const int connectRequests = received("/account-api/connect");
+    ASSERT_GE(connectRequests, 1);
+
+    QSignalSpy notifications(&module, &VPNModule::vpnNotification);
+    QSignalSpy reconnecting(&module, &VPNModule::vpnReconnecting);
+    QSignalSpy connectedChanged(&module, &VPNModule::isVPNConnectedChanged);
+    ASSERT_EQ(::kill(static_cast<pid_t>(daemon.process().processId()), SIGUSR1), 0);
+    ASSERT_TRUE(reconnecting.wait(20000));
+    EXPECT_EQ(reconnecting.at(0).at(0).toString(), name);
+    EXPECT_EQ(client.getStatus(), ClientImpl::Reconnecting);
+    EXPECT_TRUE(module.getIsVPNConnected());
+    ASSERT_TRUE(connected.wait(20000));
+    EXPECT_EQ(notifications,
+        QList<QVariantList>({ { true, QStringLiteral("Reconnecting to %1").arg(name) },
+            { true, QStringLiteral("Connected to %1").arg(name) } }));
+    EXPECT_EQ(connectedChanged.count(), 0);
+    EXPECT_EQ(journal, QStringList({ "A.connected" }));
+    EXPECT_EQ(received("/account-api/account"), accountChecks);
+    EXPECT_EQ(received("/account-api/connect"), connectRequests);
+    QStringList titles;
+    for (const EventModel& event : events.events()) {
+        titles << event.getTitle();
+    }
+    EXPECT_EQ(titles.count(QStringLiteral("Reconnecting to %1").arg(name)), 1) << titles.join('|').toStdString();
+    EXPECT_EQ(titles.count(QStringLiteral("Connected to %1").arg(name)), 2) << titles.join('|').toStdString();
+
+    // The button still ends it.
+    module.disconnectFromVPN();
+    ASSERT_TRUE(disconnected.wait(20000));
+    EXPECT_EQ(journal, QStringList({ "A.connected", "A.disconnected" }));
 }
 
 TEST_F(ControllerModulesTest, VPNModuleWithoutDaemonStaysUnavailable)

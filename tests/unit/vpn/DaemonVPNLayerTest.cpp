@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -178,6 +179,105 @@ TEST_F(DaemonVPNLayerTest, KillSwitchFollowsTheSettingOnlyAfterAConnect)
     EXPECT_EQ(received(4),
         QStringList({ "VPN_CONNECT", "VPN_ENABLE_KILL_SWITCH", "VPN_DISABLE_KILL_SWITCH", "VPN_ENABLE_KILL_SWITCH" }));
 }
+
+// What the daemon says about a tunnel after the layer has connected (or only started to), and what
+// the layer makes of it. "disconnect" is the user's disconnect; every other step is a notification.
+struct RestoreCase {
+    const char* name;
+    bool connectedFirst;
+    QStringList steps;
+    QStringList expected;
+    Status finalStatus;
+    // The commands after the connect's two.
+    QStringList commandsAfterConnect;
+};
+
+class DaemonVPNLayerRestoreTest : public DaemonVPNLayerTest, public ::testing::WithParamInterface<RestoreCase> { };
+
+TEST_P(DaemonVPNLayerRestoreTest, FollowsTheDaemon)
+{
+    const RestoreCase& c = GetParam();
+    ready();
+    if (c.connectedFirst) {
+        connectAndConfirm();
+    } else {
+        layer.connectToVPN(account, entry);
+    }
+    ASSERT_EQ(received(2), QStringList({ "VPN_CONNECT", "VPN_DISABLE_KILL_SWITCH" }));
+    LayerRecorder recorder(layer);
+    int marker = 0;
+    for (const QString& step : c.steps) {
+        if (step == QLatin1String("disconnect")) {
+            layer.disconnectFromVPN();
+            continue;
+        }
+        notify(step);
+        // Each notification is handled before the next step.
+        const QString text = QStringLiteral("marker %1").arg(++marker);
+        notify(DaemonEndpoint::notificationVPNMessage, { { DaemonEndpoint::notificationMessageKey, text } });
+        ASSERT_TRUE(recorder.waitFor(QStringLiteral("message: ") + text));
+    }
+    QStringList lines = recorder.lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [](const QString& line) { return line.startsWith(QLatin1String("message: marker")); }),
+        lines.end());
+    EXPECT_EQ(lines, c.expected);
+    EXPECT_EQ(layer.getStatus(), c.finalStatus);
+    // The login command marks the end of what the daemon has been sent.
+    connection.sendLogin();
+    const int count = 2 + c.commandsAfterConnect.size() + 1;
+    EXPECT_EQ(received(count).mid(2), c.commandsAfterConnect + QStringList({ "VPN_LOGIN" }));
+}
+
+// The names as a daemon sends them (the endpoint's statics are not initialised yet at this point).
+const QString reconnecting = QStringLiteral("VPN_RECONNECTING");
+const QString reconnected = QStringLiteral("VPN_RECONNECTED");
+
+INSTANTIATE_TEST_SUITE_P(Cases, DaemonVPNLayerRestoreTest,
+    ::testing::Values(
+        // The connect is not sent again: the daemon restores the tunnel on its own.
+        RestoreCase { "RestoredTunnel", true, { reconnecting, reconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting), "state: Connected to Server de-1",
+                statusLine(Status::Connected) },
+            Status::Connected, {} },
+        RestoreCase { "TwoRestoresInARow", true, { reconnecting, reconnected, reconnecting, reconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting), "state: Connected to Server de-1",
+                statusLine(Status::Connected), "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting),
+                "state: Connected to Server de-1", statusLine(Status::Connected) },
+            Status::Connected, {} },
+        RestoreCase { "RepeatedNoticeIsAnnouncedOnce", true, { reconnecting, reconnecting, reconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting), "state: Connected to Server de-1",
+                statusLine(Status::Connected) },
+            Status::Connected, {} },
+        // A tunnel that does not come back ends as any other that the daemon loses.
+        RestoreCase { "DroppedDuringRestore", true, { reconnecting, DaemonEndpoint::notificationVPNDisconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting),
+                "state: Disconnected from Server de-1", statusLine(Status::Idle) },
+            Status::Idle, {} },
+        RestoreCase { "DaemonTakesItDownDuringRestore", true,
+            { reconnecting, DaemonEndpoint::notificationVPNDisconnecting, DaemonEndpoint::notificationVPNDisconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting),
+                "message: Disconnecting from Server de-1", statusLine(Status::Disconnecting),
+                "state: Disconnected from Server de-1", statusLine(Status::Idle) },
+            Status::Idle, {} },
+        // The user's disconnect ends a restore like a connection, not like an attempt.
+        RestoreCase { "UserDisconnectsDuringRestore", true,
+            { reconnecting, "disconnect", DaemonEndpoint::notificationVPNDisconnecting,
+                DaemonEndpoint::notificationVPNDisconnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting), statusLine(Status::Disconnecting),
+                "state: Disconnected from Server de-1", statusLine(Status::Idle) },
+            Status::Idle, { "VPN_DISCONNECT" } },
+        // The daemon comes back to the tunnel with a plain VPN_CONNECTED: connected all the same.
+        RestoreCase { "BackWithConnected", true, { reconnecting, DaemonEndpoint::notificationVPNConnected },
+            { "state: Reconnecting to Server de-1", statusLine(Status::Reconnecting), "state: Connected to Server de-1",
+                statusLine(Status::Connected) },
+            Status::Connected, {} },
+        // Only a tunnel that was up is restored; an attempt keeps its own status.
+        RestoreCase { "IgnoredWhileConnecting", false, { reconnecting, reconnected }, {}, Status::Connecting, {} },
+        RestoreCase { "BackWithoutRestoreIsIgnored", true, { reconnected }, {}, Status::Connected, {} },
+        RestoreCase { "IgnoredWhileDisconnecting", true, { "disconnect", reconnecting, reconnected },
+            { statusLine(Status::Disconnecting) }, Status::Disconnecting, { "VPN_DISCONNECT" } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What the layer tells a daemon that has just said READY: the daemon may have been restarted since
 // the switch was last sent, and a daemon that forgot it would let traffic around the tunnel.

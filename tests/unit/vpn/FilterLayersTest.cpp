@@ -390,6 +390,44 @@ TEST_F(AutoConnectTest, ReconnectsOnceWhenTheDaemonBecomesReady)
     EXPECT_EQ(inner->calls(), QStringList({ "connect de-2" }));
 }
 
+// A tunnel that the daemon restores passes through every layer as a status and nothing else: no
+// account check, no connect request, no rewrite of the remembered entry. A disconnect during the
+// restore still reaches the daemon, and is the user's.
+TEST_F(AutoConnectTest, RestoreCrossesTheChainWithoutRequestsOrBookkeeping)
+{
+    auto* provider = new ProviderStatusVPNLayer(settings.get(), inner, &owner);
+    auto* connectRequest = new ConnectRequestVPNLayer(&network, settings.get(), provider, &owner);
+    auto* accountRequest = new AccountRequestVPNLayer(&network, settings.get(), connectRequest, &owner);
+    auto* top = new AutoConnectVPNLayer(settings.get(), accountRequest, &owner);
+    inner->setStatus(BaseVPNLayer::Idle);
+    inner->setStatus(BaseVPNLayer::Connected);
+    ASSERT_EQ(remembered(), QStringLiteral("inner-uid"));
+    QSignalSpy settingsChanged(settings.get(), &SettingsManager::settingsModelChanged);
+    LayerRecorder recorder(*top);
+
+    for (int round = 0; round < 2; ++round) {
+        inner->setStatus(BaseVPNLayer::Reconnecting);
+        EXPECT_EQ(top->getStatus(), BaseVPNLayer::Reconnecting);
+        EXPECT_EQ(connectRequest->getStatus(), BaseVPNLayer::Reconnecting);
+        inner->setStatus(BaseVPNLayer::Connected);
+    }
+    EXPECT_EQ(recorder.lines(),
+        QStringList({ statusLine(BaseVPNLayer::Reconnecting), statusLine(BaseVPNLayer::Connected),
+            statusLine(BaseVPNLayer::Reconnecting), statusLine(BaseVPNLayer::Connected) }));
+    EXPECT_EQ(settingsChanged.count(), 0);
+    EXPECT_TRUE(inner->calls().isEmpty());
+    EXPECT_TRUE(owner.findChildren<BaseRequest*>().isEmpty());
+
+    inner->setStatus(BaseVPNLayer::Reconnecting);
+    top->disconnectFromVPN();
+    EXPECT_EQ(inner->calls(), QStringList({ "disconnect" }));
+    EXPECT_EQ(remembered(), std::nullopt);
+    inner->setStatus(BaseVPNLayer::Disconnecting);
+    inner->setStatus(BaseVPNLayer::Idle);
+    EXPECT_EQ(top->getStatus(), BaseVPNLayer::Idle);
+    EXPECT_EQ(inner->calls(), QStringList({ "disconnect" }));
+}
+
 TEST_F(AutoConnectTest, AnInnerLayerAlreadyIdleReconnectsAtConstruction)
 {
     settings->storeConfigurationListModel(SampleRecords::configurations());

@@ -29,6 +29,7 @@ export class VPN {
         });
         link(module.vpnConnecting, name => self.status("onVPNConnecting", name));
         link(module.vpnConnected, name => self.status("onVPNConnected", name));
+        link(module.vpnReconnecting, name => self.status("onVPNReconnecting", name));
         link(module.vpnDisconnecting, name => self.status("onVPNDisconnecting", name));
         link(module.vpnDisconnected, () => self.status("onVPNDisconnected"));
         link(module.vpnNotification, (important, text) => {

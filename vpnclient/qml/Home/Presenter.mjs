@@ -90,6 +90,10 @@ export class HomePresenter extends Presenter {
     onVPNConnected(name) {
         this.updateState({ status: Connected, statusMessage: this.withName("status.connected", name) });
     }
+    // A restore looks like an attempt under way: the tunnel is not up, the button disconnects.
+    onVPNReconnecting(name) {
+        this.updateState({ status: Connecting, statusMessage: this.withName("status.reconnecting", name) });
+    }
     onVPNDisconnecting(name) {
         this.updateState({ status: Disconnecting, statusMessage: this.withName("status.disconnecting", name) });
     }

@@ -61,6 +61,14 @@ export class TrayPresenter extends Presenter {
         this.message(L["status.title"], L["status.connected"].arg(name), false);
     }
 
+    // Said once, so that traffic that stops for a while has its reason; "Connected" follows when the
+    // tunnel is back.
+    onVPNReconnecting(name) {
+        this.active();
+        const L = this.localization;
+        this.message(L["status.title"], L["status.reconnecting"].arg(name), false);
+    }
+
     onVPNDisconnected() {
         if (this.idle()) {
             const L = this.localization;
