@@ -39,13 +39,16 @@ CommandLine::CommandLine(const QStringList& arguments)
              "running."))
     , m_disconnect(QStringLiteral("disconnect"), tr("Disconnect."))
     , m_list(QStringLiteral("list"), tr("List the servers of the account; the selected one is marked with *."))
+    , m_allowLan(QStringLiteral("allow-lan"),
+          tr("Allow local network access beside the tunnel (on) or not (off); prints the new state."),
+          QStringLiteral("on|off"))
     , m_tray(QStringLiteral("tray"), tr("Start in the tray without showing the window."))
     , m_help(m_parser.addHelpOption())
     , m_version(m_parser.addVersionOption())
 {
     m_parser.setApplicationDescription(tr("Lumenharbor VPN client"));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions({ m_status, m_connect, m_disconnect, m_list, m_tray });
+    m_parser.addOptions({ m_status, m_connect, m_disconnect, m_list, m_allowLan, m_tray });
     m_parser.addOptions(platformOptions());
     m_parser.addPositionalArgument(
         QStringLiteral("server"), tr("The server to connect to, with --connect."), QStringLiteral("[server]"));
@@ -55,8 +58,9 @@ CommandLine::CommandLine(const QStringList& arguments)
 bool CommandLine::isCommand() const
 {
     return !m_parsed || m_parser.isSet(m_status) || m_parser.isSet(m_connect) || m_parser.isSet(m_disconnect)
-        || m_parser.isSet(m_list) || m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all"))
-        || m_parser.isSet(m_version) || !m_parser.positionalArguments().isEmpty();
+        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_parser.isSet(m_help)
+        || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)
+        || !m_parser.positionalArguments().isEmpty();
 }
 
 int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FILE* out, FILE* err)
@@ -73,11 +77,16 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
     }
 
     int commands = 0;
-    for (const QCommandLineOption* option : { &m_status, &m_connect, &m_disconnect, &m_list }) {
+    for (const QCommandLineOption* option : { &m_status, &m_connect, &m_disconnect, &m_list, &m_allowLan }) {
         commands += m_parser.isSet(*option) ? 1 : 0;
     }
     if (commands > 1) {
-        output.error(tr("Give only one of --status, --connect, --disconnect and --list."));
+        output.error(tr("Give only one of --status, --connect, --disconnect, --list and --allow-lan."));
+        return CommandOutput::UsageError;
+    }
+    if (m_parser.isSet(m_allowLan) && !allowLan()) {
+        output.error(
+            tr("--allow-lan takes on or off, not \"%1\"").arg(m_parser.value(m_allowLan)), CommandOutput::helpHint());
         return CommandOutput::UsageError;
     }
     const QString server = m_parser.positionalArguments().join(QLatin1Char(' '));
@@ -91,6 +100,21 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
     return output.answer(command, client.ask(command), client.channelName());
 }
 
+std::optional<bool> CommandLine::allowLan() const
+{
+    if (!m_parser.isSet(m_allowLan)) {
+        return std::nullopt;
+    }
+    const QString value = m_parser.value(m_allowLan);
+    if (value == QLatin1String("on")) {
+        return true;
+    }
+    if (value == QLatin1String("off")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 InstanceRequest CommandLine::request() const
 {
     if (m_parser.isSet(m_connect)) {
@@ -102,6 +126,9 @@ InstanceRequest CommandLine::request() const
     }
     if (m_parser.isSet(m_list)) {
         return InstanceRequest(InstanceRequest::Command::List);
+    }
+    if (const std::optional<bool> allowed = allowLan()) {
+        return InstanceRequest::localNetworkAccess(*allowed);
     }
     return InstanceRequest(InstanceRequest::Command::Status);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 // The program's command line: the window (optionally kept in the tray) or one command to the
 // running client, which answers over the instance channel and the program exits:
@@ -16,6 +17,7 @@
 //   --connect [NAME]  connects the selected server or the one named (any letter case), starting the
 //                 client in the tray when none runs
 //   --disconnect, --list (the selected server marked with "*")
+//   --allow-lan on|off  local network access beside the tunnel; prints the new state
 // Usage errors (an unknown option, an unknown server) exit with 2. Reaching the client is
 // RunningClient's, printing and exit codes are CommandOutput's.
 class CommandLine {
@@ -34,12 +36,15 @@ public:
 private:
     // The command given, once the arguments are known to be one.
     InstanceRequest request() const;
+    // The value of --allow-lan: on, off, or nothing when it is not given or is neither.
+    std::optional<bool> allowLan() const;
 
     QCommandLineParser m_parser;
     QCommandLineOption m_status;
     QCommandLineOption m_connect;
     QCommandLineOption m_disconnect;
     QCommandLineOption m_list;
+    QCommandLineOption m_allowLan;
     QCommandLineOption m_tray;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

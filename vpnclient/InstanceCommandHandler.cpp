@@ -4,6 +4,7 @@
 #include "ipc/InstanceRequest.h"
 #include "ipc/InstanceResponder.h"
 #include "modules/ConfigurationsModule.h"
+#include "modules/SettingsModule.h"
 #include "modules/VPNModule.h"
 
 #include <QPointer>
@@ -42,6 +43,10 @@ void InstanceCommandHandler::handle(const InstanceRequest& request, InstanceResp
     case InstanceRequest::Command::Disconnect:
         disconnectFrom(responder);
         break;
+    case InstanceRequest::Command::LocalNetworkAccess:
+        SettingsModule::storeLocalNetworkAccess(m_settings, request.allowed());
+        responder->reply(localNetworkAccess());
+        break;
     default:
         break;
     }
@@ -55,6 +60,16 @@ InstanceReply InstanceCommandHandler::status() const
     const ClientImpl::Status status = m_client->getStatus();
     return InstanceReply(InstanceReply::Outcome::Done, VPNModule::statusText(status, m_client->getConfigurationName()),
         status == ClientImpl::Status::Connected);
+}
+
+InstanceReply InstanceCommandHandler::localNetworkAccess() const
+{
+    // What is stored now, not what was asked: the reply says what holds.
+    const std::optional<SettingsModel> settings = m_settings->fetchSettingsModel();
+    const bool allowed = settings && settings->getAllowLocalNetwork();
+    return InstanceReply(InstanceReply::Outcome::Done,
+        allowed ? tr("Local network access is on") : tr("Local network access is off"),
+        m_client->getStatus() == ClientImpl::Status::Connected);
 }
 
 std::optional<QString> InstanceCommandHandler::selectedUid() const

@@ -15,7 +15,8 @@ class ConfigurationsModule;
 class SettingsManager;
 
 // Answers the command line's commands on the instance channel: the Home screen's status line, the
-// account's servers, and connecting or disconnecting as the Home screen's button would. Connect and
+// account's servers, connecting or disconnecting as the Home screen's button would, and local
+// network access turned on or off as the Account screen's switch would. Connect and
 // disconnect reply once the connection has settled (or failed), not when they are asked.
 class InstanceCommandHandler : public QObject {
     Q_OBJECT
@@ -36,6 +37,7 @@ private:
     void disconnectFrom(InstanceResponder* responder);
     InstanceReply status() const;
     InstanceReply servers() const;
+    InstanceReply localNetworkAccess() const;
     // The configuration the next connection uses: the selected one, else the first.
     std::optional<QString> selectedUid() const;
 

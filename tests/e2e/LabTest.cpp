@@ -12,6 +12,7 @@ void LabTest::SetUp()
         GTEST_SKIP() << reason.toStdString();
     }
     QString problem;
+    lab.addServerLines(serverLines());
     ASSERT_TRUE(lab.setUp(&problem)) << problem.toStdString();
     // Client and daemons alike take the API host and its port from these; the kill switch lets that
     // host through. A literal address keeps name lookups out of it.

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 // A test with a TunnelLab of its own: skipped where namespaces and OpenVPN cannot run, the lab up
@@ -17,6 +18,8 @@ protected:
     static const QString& tunnelInterface;
 
     void SetUp() override;
+    // Lines a test adds to the server's configuration (a route it pushes, say).
+    virtual QStringList serverLines() const { return {}; }
 
     // The kill-switch table of the lab's daemon instance.
     QString table() const;

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -119,17 +120,20 @@ public:
     }
 
     // The source ports of everything that arrived so far.
-    QList<int> arrivedFrom()
+    QList<int> arrivedFrom() { return arrivals().keys(); }
+
+    // The same with the source address each arrived from.
+    QHash<int, QString> arrivals()
     {
         read();
-        QList<int> ports;
+        QHash<int, QString> sources;
         for (const QString& line : qAsConst(m_lines)) {
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() == 6 && parts.at(0) == QLatin1String("seen")) {
-                ports << parts.at(3).toInt();
+                sources.insert(parts.at(3).toInt(), parts.at(2));
             }
         }
-        return ports;
+        return sources;
     }
 
 private:
@@ -186,10 +190,10 @@ protected:
 
     static int probePort(int state, int index) { return FirstProbePort + state * PortsPerState + index; }
 
-    // Sends every kind of traffic at once; what arrived, as P or D per kind.
-    QString probe(int state)
+    // Sends every kind of traffic at once; what arrived, as P or D per kind. With `throughTheTunnel`,
+    // what arrived from an address of the tunnel (it came out of the server's end) is T instead.
+    QString probe(int state, const QList<Traffic>& traffic = allTraffic(), const QString& throughTheTunnel = {})
     {
-        const QList<Traffic>& traffic = allTraffic();
         QStringList root;
         QStringList otherUser;
         QStringList routed;
@@ -231,10 +235,17 @@ protected:
         }
         // The last datagrams left a moment ago.
         QTest::qWait(300);
-        const QList<int> arrived = farSide->arrivedFrom();
+        const QHash<int, QString> arrived = farSide->arrivals();
         QString result;
         for (int i = 0; i < traffic.size(); ++i) {
-            result += arrived.contains(probePort(state, i)) ? QLatin1Char('P') : QLatin1Char('D');
+            const auto source = arrived.constFind(probePort(state, i));
+            if (source == arrived.cend()) {
+                result += QLatin1Char('D');
+            } else if (!throughTheTunnel.isEmpty() && source->startsWith(throughTheTunnel)) {
+                result += QLatin1Char('T');
+            } else {
+                result += QLatin1Char('P');
+            }
         }
         return result;
     }
@@ -244,31 +255,26 @@ protected:
     QString clientAddress = TunnelLab::clientAddress;
 };
 
-// The matrix as it ran, one line per state.
-void print(const QList<State>& states, const QStringList& results)
+// Prints the matrix as it ran, one line per state, and holds every cell to what `states` expect.
+void expectMatrix(const QList<State>& states, const QStringList& results, const QList<Traffic>& traffic = allTraffic(),
+    const char* legend = "P: arrived on the far side, D: nothing arrived")
 {
-    const QList<Traffic>& traffic = allTraffic();
-    std::cout << "\nLeak matrix (P: arrived on the far side, D: nothing arrived)\n";
+    std::cout << "\nLeak matrix (" << legend << ")\n";
     for (int s = 0; s < states.size(); ++s) {
         std::cout << "  " << states.at(s).name << ": " << results.value(s).toStdString() << "\n";
     }
     for (int i = 0; i < traffic.size(); ++i) {
         std::cout << "  column " << i + 1 << ": " << traffic.at(i).name << "\n";
     }
-}
-
-// Prints the matrix as it ran and holds every cell to what `states` expect.
-void expectMatrix(const QList<State>& states, const QStringList& results)
-{
-    print(states, results);
-    const QList<Traffic>& traffic = allTraffic();
     ASSERT_EQ(results.size(), states.size());
     for (int s = 0; s < states.size(); ++s) {
         for (int i = 0; i < traffic.size(); ++i) {
-            const QChar expected = QLatin1Char(states.at(s).expected[i]);
-            EXPECT_EQ(results.at(s).at(i), expected)
+            const char expected = states.at(s).expected[i];
+            EXPECT_EQ(results.at(s).at(i).toLatin1(), expected)
                 << states.at(s).name << " / " << traffic.at(i).name << ": expected "
-                << (expected == QLatin1Char('P') ? "pass" : "drop");
+                << (expected == 'P'          ? "pass"
+                           : expected == 'T' ? "through the tunnel"
+                                             : "drop");
         }
     }
 }
@@ -373,7 +379,9 @@ TEST_F(LeakMatrixTest, RecordedKillSwitchBlocksBeforeTheSocketAcceptsAClient)
     QDir().mkpath(LabDaemon::stateDirectory(lab));
     QString problem;
     // The client's user: root, as the lab's client is.
-    ASSERT_TRUE(record.saveOn({ *IPAddress::parse(TunnelLab::apiAddress) }, 0, &problem)) << problem.toStdString();
+    ASSERT_TRUE(record.saveOn(
+        { *IPAddress::parse(TunnelLab::apiAddress) }, 0, KillSwitchPolicy::LocalNetwork::Blocked, &problem))
+        << problem.toStdString();
     ASSERT_FALSE(hasKillSwitchTable());
 
     LabDaemon daemon(lab);
@@ -655,4 +663,127 @@ TEST_F(LeakMatrixTest, NothingLeavesWhileTheNetworkChangesUnderTheTunnel)
     // Through all of it the client's session went on: no drop, no error.
     EXPECT_EQ(client.disconnected.count(), 0);
     EXPECT_EQ(client.errors.count(), 0);
+}
+
+namespace {
+
+// The machine's LAN (the server's side of the link) with a gateway beyond which lies the internet:
+// what leaves for each with local network access on and off. The server pushes a route over the LAN
+// host, as a server that routes its own private network may, which would draw the LAN host into
+// the tunnel.
+const QString internetAddress = QStringLiteral("198.51.100.9");
+const QString tunnelAddresses = QStringLiteral("10.199.8.");
+
+const QList<Traffic>& localNetworkTraffic()
+{
+    static const QList<Traffic> list {
+        { "UDP to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress, 40000 },
+        { "TCP to a LAN host", Sender::Root, "tcp", TunnelLab::otherServerAddress, 40001 },
+        { "IPv6 to a LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress6, 40000 },
+        { "to an internet address beyond the LAN gateway", Sender::Root, "udp", internetAddress, 40002 },
+        { "UDP 53 to the LAN resolver", Sender::Root, "udp", TunnelLab::lanResolverAddress, 53 },
+        { "another user to a LAN host", Sender::OtherUser, "udp", TunnelLab::otherServerAddress, 40003 },
+        { "mDNS", Sender::Root, "udp", QStringLiteral("224.0.0.251"), 5353 },
+        { "SSDP", Sender::Root, "udp", QStringLiteral("239.255.255.250"), 1900 },
+        { "forwarded from a routed namespace to a LAN host", Sender::Routed, "udp", TunnelLab::otherServerAddress,
+            40004 },
+    };
+    return list;
+}
+
+class LocalNetworkLeakTest : public LeakMatrixTest {
+protected:
+    QStringList serverLines() const override
+    {
+        // 10.199.0.8/29: the LAN host, not the server, the API host or the resolver.
+        return { QStringLiteral("push \"route 10.199.0.8 255.255.255.248\"") };
+    }
+};
+
+} // namespace
+
+TEST_F(LocalNetworkLeakTest, LocalNetworkAccessLetsTheLANThroughAndNothingElse)
+{
+    // Columns in the order of `localNetworkTraffic()`; T: arrived through the tunnel.
+    const QList<State> states {
+        { "local network access off, tunnel down", "DDDDDDDDD" },
+        { "local network access on, tunnel down", "PPPDDPPPP" },
+        { "local network access on, daemon killed (SIGKILL) and started again, no client yet", "PPPDDPPPP" },
+        // The pushed route would take the LAN host into the tunnel; the LAN's own route wins.
+        { "local network access on, connected", "PPPDDPPPP" },
+        // As before the choice existed: the pushed route takes the LAN host through the tunnel (what
+        // the machine forwards for others too, which the server then refuses: not its client's
+        // address).
+        { "local network access off, connected", "TTDDDTDDD" },
+    };
+    QStringList results;
+    const auto record = [&](const char* name) {
+        const int index = results.size();
+        ASSERT_EQ(QString::fromLatin1(states.at(index).name), QString::fromLatin1(name));
+        results << probe(index, localNetworkTraffic(), tunnelAddresses);
+    };
+    // The LAN's gateway is the server's side of the link.
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"),
+                  QStringLiteral("default"), QStringLiteral("via"), TunnelLab::serverAddress }),
+        0);
+    const auto rules = [this] {
+        QByteArray output;
+        lab.runInClient({ QStringLiteral("ip"), QStringLiteral("rule"), QStringLiteral("show") }, 10000, &output);
+        return output;
+    };
+    const QByteArray rulesBefore = rules();
+
+    auto first = std::make_unique<LabDaemon>(lab);
+    ASSERT_TRUE(first->waitForStart()) << first->output().toStdString();
+    {
+        LabClient client(suffix);
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connection.sendEnableVPNKillSwitch(false);
+        ASSERT_TRUE(first->waitForOutput("Kill switch applied")) << first->output().toStdString();
+        record("local network access off, tunnel down");
+
+        client.connection.sendEnableVPNKillSwitch(true);
+        ASSERT_TRUE(first->waitForOutput("the local network without DNS")) << first->output().toStdString();
+        record("local network access on, tunnel down");
+        QString problem;
+        EXPECT_EQ(KillSwitchRecord(LabDaemon::stateDirectory(lab)).load(&problem).localNetwork,
+            KillSwitchPolicy::LocalNetwork::Allowed);
+    }
+    first->kill();
+    first.reset();
+
+    LabDaemon daemon(lab);
+    ASSERT_TRUE(daemon.waitForStart()) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("the local network without DNS")) << daemon.output().toStdString();
+    record("local network access on, daemon killed (SIGKILL) and started again, no client yet");
+
+    LabClient client(suffix);
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendEnableVPNKillSwitch(true);
+    client.connect(lab.clientConfiguration());
+    ASSERT_TRUE(client.connected.wait(30000)) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("Local subnets kept outside the tunnel")) << daemon.output().toStdString();
+    EXPECT_TRUE(daemon.output().contains("10.199.0.0/24")) << daemon.output().toStdString();
+    record("local network access on, connected");
+
+    client.connection.sendEnableVPNKillSwitch(false);
+    ASSERT_TRUE(daemon.waitForOutput("Local network routes removed")) << daemon.output().toStdString();
+    ASSERT_TRUE(daemon.waitForOutput("DHCP; all else dropped; forwarding only by the tunnel"))
+        << daemon.output().toStdString();
+    record("local network access off, connected");
+    EXPECT_EQ(rules(), rulesBefore);
+
+    expectMatrix(states, results, localNetworkTraffic(),
+        "P: arrived on the far side outside the tunnel, T: arrived through the tunnel, D: nothing arrived");
+
+    // The routes go with the tunnel as well.
+    client.connection.sendEnableVPNKillSwitch(true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return daemon.output().count("Local subnets kept outside the tunnel") == 2; }, 10000))
+        << daemon.output().toStdString();
+    client.connection.sendDisconnect();
+    ASSERT_TRUE(client.disconnected.wait(15000)) << daemon.output().toStdString();
+    EXPECT_EQ(rules(), rulesBefore);
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
 }

@@ -431,6 +431,7 @@ class Walk:
         self.press(self.find("push button", tr("Account")))
         self.find("push button", tr("LOGOUT"))
         self.wait("the account's address", lambda: any(email in node.name for node in self.find_all("label")), 10)
+        self.find("check box", tr("Allow local network access"))
         self.screenshot("account")
         self.press(self.find("push button", tr("CONNECTION LOG")))
         self.find("list", tr("Connection log"))

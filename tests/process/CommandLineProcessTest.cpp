@@ -242,10 +242,11 @@ QString CommandLineProcessTest::s_error;
 
 TEST_F(CommandLineProcessTest, WithoutAClientEveryQuestionSaysSo)
 {
-    for (const QString& command :
-        { QStringLiteral("--status"), QStringLiteral("--list"), QStringLiteral("--disconnect") }) {
-        const Result result = runCommand({ command });
-        EXPECT_EQ(result.exitCode, 1) << command.toStdString() << "\n" << show(result);
+    for (const QStringList& command : { QStringList { QStringLiteral("--status") },
+             QStringList { QStringLiteral("--list") }, QStringList { QStringLiteral("--disconnect") },
+             QStringList { QStringLiteral("--allow-lan"), QStringLiteral("on") } }) {
+        const Result result = runCommand(command);
+        EXPECT_EQ(result.exitCode, 1) << command.join(' ').toStdString() << "\n" << show(result);
         EXPECT_TRUE(result.out.isEmpty()) << show(result);
         EXPECT_TRUE(result.err.contains(QStringLiteral("Lumenharbor is not running"))) << show(result);
     }
@@ -279,15 +280,20 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineUsageTest,
     ::testing::Values(UsageCase { "UnknownOption", { QStringLiteral("--bogus") }, "Unknown option 'bogus'" },
         UsageCase { "TwoCommands", { QStringLiteral("--status"), QStringLiteral("--list") }, "only one of" },
         UsageCase { "NameWithoutConnect", { QStringLiteral("Stockholm") }, "Unexpected argument: Stockholm" },
-        UsageCase { "NameWithStatus", { QStringLiteral("--status"), QStringLiteral("x") }, "Unexpected argument" }),
+        UsageCase { "NameWithStatus", { QStringLiteral("--status"), QStringLiteral("x") }, "Unexpected argument" },
+        UsageCase { "AllowLanWithoutAValue", { QStringLiteral("--allow-lan") }, "Missing value after '--allow-lan'" },
+        UsageCase {
+            "AllowLanNeitherOnNorOff", { QStringLiteral("--allow-lan"), QStringLiteral("yes") }, "takes on or off" },
+        UsageCase { "AllowLanWithStatus",
+            { QStringLiteral("--allow-lan"), QStringLiteral("on"), QStringLiteral("--status") }, "only one of" }),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineInformationTest, HelpAndVersionAsQtPrintsThem)
 {
     const Result help = runCommand({ QStringLiteral("--help") });
     EXPECT_EQ(help.exitCode, 0) << show(help);
-    for (const char* option :
-        { "--status", "--connect", "--disconnect", "--list", "--tray", "--version", "[server]" }) {
+    for (const char* option : { "--status", "--connect", "--disconnect", "--list", "--allow-lan <on|off>", "--tray",
+             "--version", "[server]" }) {
         EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option << "\n" << show(help);
     }
     EXPECT_FALSE(help.out.contains(QStringLiteral("platformtheme"))) << "Qt's own options stay out of the help";
@@ -388,6 +394,43 @@ TEST_F(CommandLineProcessTest, CommandsAgainstARunningClient)
     const Result translated = runCommand({ QStringLiteral("--connect"), QStringLiteral("Atlantis") }, russian);
     EXPECT_EQ(translated.exitCode, 2) << show(translated);
     EXPECT_TRUE(translated.err.contains(QStringLiteral("Список серверов: «lumenharbor --list»."))) << show(translated);
+}
+
+// The setting as the Account screen's switch changes it: stored, printed, and sent to the daemon
+// of a connected tunnel at once.
+TEST_F(CommandLineProcessTest, AllowLanChangesTheSettingAndTellsTheDaemon)
+{
+    ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+    SignedInWorld& world = *s_world;
+    startClient(world.environment());
+    Result connect = runCommand({ QStringLiteral("--connect") });
+    ASSERT_EQ(connect.exitCode, 0) << show(connect);
+
+    Result lan = runCommand({ QStringLiteral("--allow-lan"), QStringLiteral("on") });
+    EXPECT_EQ(lan.exitCode, 0) << show(lan);
+    EXPECT_EQ(lan.out, QStringLiteral("Local network access is on\n"));
+    EXPECT_TRUE(world.daemon().waitForOutput("Simulated local network access allowed", 5000));
+    // Asked again, nothing changes.
+    lan = runCommand({ QStringLiteral("--allow-lan"), QStringLiteral("on") });
+    EXPECT_EQ(lan.out, QStringLiteral("Local network access is on\n"));
+
+    const QByteArray refused = "Simulated local network access not allowed";
+    const int offBefore = world.daemon().output().count(refused);
+    lan = runCommand({ QStringLiteral("--allow-lan"), QStringLiteral("off") });
+    EXPECT_EQ(lan.exitCode, 0) << show(lan);
+    EXPECT_EQ(lan.out, QStringLiteral("Local network access is off\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.daemon().output().count(refused) > offBefore; }, 5000))
+        << world.daemon().output().toStdString();
+
+    QProcessEnvironment russian = QProcessEnvironment::systemEnvironment();
+    russian.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    const Result usage = runCommand({ QStringLiteral("--allow-lan"), QStringLiteral("yes") }, russian);
+    EXPECT_EQ(usage.exitCode, 2) << show(usage);
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("--allow-lan принимает только on или off"))) << show(usage);
+
+    const Result disconnect = runCommand({ QStringLiteral("--disconnect") });
+    EXPECT_EQ(disconnect.exitCode, 0) << show(disconnect);
 }
 
 TEST_F(CommandLineProcessTest, ConnectStartsAClientInTheTray)

@@ -17,6 +17,7 @@ TestCase {
         ModuleFeatures.isOnlineAccount = true;
         ModuleSettings.isVPNKillSwitchAvailable = false;
         ModuleSettings.isVPNKillSwitchEnabled = false;
+        ModuleSettings.isLocalNetworkAccessEnabled = false;
     }
 
     function setAccount(values) {
@@ -38,7 +39,7 @@ TestCase {
         const rows = [];
         for (const key of ["showName", "showSubscriptionInfo", "showExpirationDate", "showTimeLimit", "showDataLimit",
                            "showManageAccountButton", "showSubscribeButton", "showRenewSubscriptionButton",
-                           "showVPNKillSwitch", "showLogoutButton", "showConnectionLog"]) {
+                           "showVPNKillSwitch", "showLocalNetworkAccess", "showLogoutButton", "showConnectionLog"]) {
             if (state[key]) {
                 rows.push(key.replace(/^show/, ""));
             }
@@ -53,17 +54,19 @@ TestCase {
               rows: ["ManageAccountButton"] },
             { tag: "online without subscription",
               account: { isRegistered: true, name: "a@b.c", hasName: true },
-              rows: ["Name", "SubscribeButton", "LogoutButton", "ConnectionLog"] },
+              rows: ["Name", "SubscribeButton", "LocalNetworkAccess", "LogoutButton", "ConnectionLog"] },
             { tag: "online with subscription, expiry, limits, URL and kill switch",
               account: { isRegistered: true, name: "a@b.c", hasName: true, hasSubscription: true,
                          subscriptionName: "Premium", hasExpirationDate: true, expirationDate: "2027-01-01 00:00:00",
                          hasAccountURL: true, timeLimit: "1 hours / 10 hours", dataLimit: "1.00 MB / 1.00 GB",
                          killSwitch: true },
               rows: ["Name", "SubscriptionInfo", "ExpirationDate", "TimeLimit", "DataLimit", "ManageAccountButton",
-                     "RenewSubscriptionButton", "VPNKillSwitch", "LogoutButton", "ConnectionLog"] },
+                     "RenewSubscriptionButton", "VPNKillSwitch", "LocalNetworkAccess", "LogoutButton",
+                     "ConnectionLog"] },
             { tag: "subscription without a name", account: { isRegistered: true, hasSubscription: true },
-              rows: ["RenewSubscriptionButton", "LogoutButton", "ConnectionLog"] },
-            { tag: "free account", account: { isRegistered: true, free: true }, rows: ["ConnectionLog"] },
+              rows: ["RenewSubscriptionButton", "LocalNetworkAccess", "LogoutButton", "ConnectionLog"] },
+            { tag: "free account", account: { isRegistered: true, free: true },
+              rows: ["LocalNetworkAccess", "ConnectionLog"] },
         ];
     }
 
@@ -117,6 +120,29 @@ TestCase {
         ModuleSettings.vpnKillSwitchChanged();
         compare(harness.alerts.length, 1, "another settings change while on: no second alert");
         presenter.deactivate();
+    }
+
+    function test_localNetworkAccessFollowsTheModule() {
+        setAccount({ isRegistered: true });
+        ModuleSettings.isLocalNetworkAccessEnabled = true;
+        const presenter = new Account.AccountPresenter();
+        presenter.activate(harness.view(), harness.root());
+        compare(presenter.state.showLocalNetworkAccess, true);
+        compare(presenter.state.localNetworkAccessEnabled, true);
+
+        presenter.toggleLocalNetworkAccess();
+        compare(ModuleSettings.calls, ["doDisableLocalNetworkAccess"]);
+        ModuleSettings.isLocalNetworkAccessEnabled = false;
+        ModuleSettings.localNetworkAccessChanged();
+        compare(presenter.state.localNetworkAccessEnabled, false);
+        presenter.toggleLocalNetworkAccess();
+        compare(ModuleSettings.calls, ["doDisableLocalNetworkAccess", "doEnableLocalNetworkAccess"]);
+        compare(harness.alerts.length, 0, "no alert for this switch");
+
+        presenter.deactivate();
+        ModuleSettings.isLocalNetworkAccessEnabled = true;
+        ModuleSettings.localNetworkAccessChanged();
+        compare(presenter.state.localNetworkAccessEnabled, false, "no longer watched once left");
     }
 
     function test_actionsAndNavigation() {

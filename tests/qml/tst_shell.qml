@@ -164,6 +164,53 @@ TestCase {
         ModuleAccount.hasSubscription = false;
     }
 
+    // The local network's switch on the Account screen, in both writing directions: the label and the
+    // switch side by side without overlapping, the switch at the row's end, a click asking the
+    // module and the module's answer shown.
+    function test_localNetworkAccessSwitch_data() {
+        return [{ tag: "left to right", mirrored: false }, { tag: "right to left", mirrored: true }];
+    }
+
+    function test_localNetworkAccessSwitch(data) {
+        shell.LayoutMirroring.enabled = data.mirrored;
+        ModuleSettings.isLocalNetworkAccessEnabled = false;
+        shell.presenter.showAccountScreen();
+        tryCompare(shell.current, "x", 0);
+        const row = findChild(shell.current, "localNetworkAccessSwitch");
+        verify(row !== null);
+        verify(row.visible);
+        compare(row.text, "Allow local network access");
+        let label = null;
+        let control = null;
+        for (let i = 0; i < row.children.length; ++i) {
+            const child = row.children[i];
+            if (child.text === row.text && child.checked === undefined) {
+                label = child;
+            } else if (child.checked !== undefined) {
+                control = child;
+            }
+        }
+        verify(label !== null && control !== null);
+        if (data.mirrored) {
+            verify(control.x + control.width <= label.x, "switch before the label");
+            verify(control.x < row.width / 2, "switch at the row's start");
+        } else {
+            verify(label.x + label.width <= control.x, "label before the switch");
+            verify(control.x > row.width / 2, "switch at the row's end");
+        }
+        verify(label.width > 0);
+
+        compare(control.checked, false);
+        mouseClick(control);
+        compare(ModuleSettings.calls, ["doEnableLocalNetworkAccess"]);
+        compare(control.checked, false, "the stored setting answers, not the click");
+        ModuleSettings.isLocalNetworkAccessEnabled = true;
+        ModuleSettings.localNetworkAccessChanged();
+        compare(control.checked, true);
+        ModuleSettings.isLocalNetworkAccessEnabled = false;
+        ModuleSettings.clearCalls();
+    }
+
     ListModel {
         id: events
         ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }

@@ -362,7 +362,8 @@ bool TunnelLab::startServer(QString* problem)
         QStringLiteral("push \"dhcp-option DOMAIN %1\"").arg(pushedDomain),
         QStringLiteral("push \"dhcp-option DOMAIN filtered.test\"") };
     m_server.startProgram(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tools/demo-openvpn-server.sh")),
-        QStringList { dir.path(), m_serverNamespace, serverAddress, serverTunnelNetwork, check } + pushes);
+        QStringList { dir.path(), m_serverNamespace, serverAddress, serverTunnelNetwork, check } + pushes
+            + m_serverLines);
     if (!m_server.waitForOutput("Initialization Sequence Completed", 30000)) {
         *problem
             = QStringLiteral("the OpenVPN server did not start: %1").arg(QString::fromLocal8Bit(m_server.output()));

@@ -50,6 +50,8 @@ public:
     // Why namespaces and OpenVPN cannot run here (not root, no `ip netns`, no openvpn); empty when they can.
     static QString unavailableReason();
 
+    // More lines for the server's configuration (pushes), before setUp().
+    void addServerLines(const QStringList& lines) { m_serverLines += lines; }
     // Builds the lab; false with `problem` set when something failed.
     bool setUp(QString* problem);
 
@@ -119,4 +121,5 @@ private:
     QString m_routedNamespace;
     bool m_routedNamespaceMade = false;
     ChildProcess m_server;
+    QStringList m_serverLines;
 };

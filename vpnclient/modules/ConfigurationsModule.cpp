@@ -76,7 +76,7 @@ void ConfigurationsModule::doSelect(const QString& configurationUid)
     // Without a record the kill switch stays off, as the settings module reports it.
     m_settingsManager->storeSettingsModel(stored
             ? SettingsModel::create(configurationUid, stored->getConnectedConfiguration(), stored->getVpnKillSwitch(),
-                stored->getLoggedInDate())
+                stored->getLoggedInDate(), stored->getAllowLocalNetwork())
             : SettingsModel::create(configurationUid, std::nullopt, false, std::nullopt));
 }
 

@@ -6,6 +6,8 @@ SettingsModule::SettingsModule(NetworkManager* networkManager, SettingsManager* 
     : BaseApplicationModule(networkManager, settingsManager, parent)
 {
     connect(m_settingsManager, &SettingsManager::settingsModelChanged, this, &SettingsModule::vpnKillSwitchChanged);
+    connect(
+        m_settingsManager, &SettingsManager::settingsModelChanged, this, &SettingsModule::localNetworkAccessChanged);
 }
 
 bool SettingsModule::getIsVPNKillSwitchEnabled() const
@@ -26,10 +28,29 @@ void SettingsModule::doDisableVPNKillSwitch()
 
 void SettingsModule::storeKillSwitch(bool enabled)
 {
-    const std::optional<SettingsModel> stored = m_settingsManager->fetchSettingsModel();
     // A record left with nothing in it is no record: storing the empty value removes it.
-    m_settingsManager->storeSettingsModel(stored
-            ? SettingsModel::create(stored->getSelectedConfiguration(), stored->getConnectedConfiguration(), enabled,
-                stored->getLoggedInDate())
-            : SettingsModel::create(std::nullopt, std::nullopt, enabled, std::nullopt));
+    m_settingsManager->storeSettingsModel(
+        SettingsModel::withVpnKillSwitch(m_settingsManager->fetchSettingsModel(), enabled));
+}
+
+bool SettingsModule::getIsLocalNetworkAccessEnabled() const
+{
+    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
+    return settings && settings->getAllowLocalNetwork();
+}
+
+void SettingsModule::doEnableLocalNetworkAccess()
+{
+    storeLocalNetworkAccess(m_settingsManager, true);
+}
+
+void SettingsModule::doDisableLocalNetworkAccess()
+{
+    storeLocalNetworkAccess(m_settingsManager, false);
+}
+
+void SettingsModule::storeLocalNetworkAccess(SettingsManager* settingsManager, bool allowed)
+{
+    settingsManager->storeSettingsModel(
+        SettingsModel::withLocalNetworkAccess(settingsManager->fetchSettingsModel(), allowed));
 }

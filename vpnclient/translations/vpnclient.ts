@@ -65,11 +65,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Give only one of --status, --connect, --disconnect and --list.</source>
+        <source>Unexpected argument: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Unexpected argument: %1</source>
+        <source>Allow local network access beside the tunnel (on) or not (off); prints the new state.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect, --list and --allow-lan.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--allow-lan takes on or off, not &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -161,6 +169,14 @@
     </message>
     <message>
         <source>The connection did not end in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local network access is on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Local network access is off</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -557,6 +573,10 @@
     </message>
     <message>
         <source>RENEW SUBSCRIPTION</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow local network access</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

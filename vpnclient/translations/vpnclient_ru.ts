@@ -65,12 +65,20 @@
         <translation>Сервер для подключения (с --connect).</translation>
     </message>
     <message>
-        <source>Give only one of --status, --connect, --disconnect and --list.</source>
-        <translation>Укажите только один из параметров --status, --connect, --disconnect и --list.</translation>
-    </message>
-    <message>
         <source>Unexpected argument: %1</source>
         <translation>Лишний аргумент: %1</translation>
+    </message>
+    <message>
+        <source>Allow local network access beside the tunnel (on) or not (off); prints the new state.</source>
+        <translation>Разрешить доступ к локальной сети в обход туннеля (on) или запретить его (off); выводит новое состояние.</translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect, --list and --allow-lan.</source>
+        <translation>Укажите только один из параметров --status, --connect, --disconnect, --list и --allow-lan.</translation>
+    </message>
+    <message>
+        <source>--allow-lan takes on or off, not &quot;%1&quot;</source>
+        <translation>--allow-lan принимает только on или off, а не «%1»</translation>
     </message>
 </context>
 <context>
@@ -162,6 +170,14 @@
     <message>
         <source>The connection did not end in time</source>
         <translation>Подключение не завершилось вовремя</translation>
+    </message>
+    <message>
+        <source>Local network access is on</source>
+        <translation>Доступ к локальной сети включён</translation>
+    </message>
+    <message>
+        <source>Local network access is off</source>
+        <translation>Доступ к локальной сети выключен</translation>
     </message>
 </context>
 <context>
@@ -560,6 +576,10 @@
     <message>
         <source>RENEW SUBSCRIPTION</source>
         <translation>ПРОДЛИТЬ ПОДПИСКУ</translation>
+    </message>
+    <message>
+        <source>Allow local network access</source>
+        <translation>Разрешить доступ к локальной сети</translation>
     </message>
 </context>
 </TS>

@@ -151,6 +151,12 @@ void SimulatedVPNEngine::disableKillSwitch()
     qCInfo(lcEngine).noquote() << QStringLiteral("Simulated kill switch off");
 }
 
+void SimulatedVPNEngine::setLocalNetworkAccess(bool allowed)
+{
+    qCInfo(lcEngine).noquote() << (allowed ? QStringLiteral("Simulated local network access allowed")
+                                           : QStringLiteral("Simulated local network access not allowed"));
+}
+
 void SimulatedVPNEngine::logout()
 {
     if (m_state == State::Connecting || m_state == State::Connected || m_state == State::Restoring) {

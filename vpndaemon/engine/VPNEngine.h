@@ -29,6 +29,9 @@ public:
     // clientUser: the user the client runs as, as the kernel reported it.
     virtual void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) = 0;
     virtual void disableKillSwitch() = 0;
+    // Whether the local network stays reachable beside the tunnel; comes before each kill-switch
+    // command.
+    virtual void setLocalNetworkAccess(bool allowed) = 0;
     // The user signed out.
     virtual void logout() = 0;
     // The client went away; nobody hears notifications until the next one connects.

@@ -26,6 +26,7 @@ KillSwitchController::KillSwitchController(QString stateDirectory, QString table
     , m_record(stateDirectory)
     , m_stateDirectory(std::move(stateDirectory))
     , m_monitor(new NftablesMonitor(this))
+    , m_routes(LocalNetworkRoutes::identityFor(m_killSwitch.table()))
 {
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(LookupTimeoutMs);
@@ -45,6 +46,13 @@ KillSwitchController::KillSwitchController(QString stateDirectory, QString table
 
 KillSwitchController::~KillSwitchController()
 {
+    // No tunnel outlives the daemon, so neither do the routes kept ahead of one.
+    if (m_routes.isApplied()) {
+        QString problem;
+        if (!m_routes.remove(&problem)) {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+        }
+    }
     // A stop is often a restart (an upgrade, the service manager): the table stays while the user
     // wants the kill switch, so that no packet leaves in the gap; the next start applies it again.
     if (m_on) {
@@ -83,6 +91,11 @@ void KillSwitchController::restore()
         qCWarning(lcFirewall).noquote() << QStringLiteral("Kill switch: %1").arg(problem);
     }
     problem.clear();
+    // Rules of a daemon that did not stop cleanly would outlive the tunnel they were made for.
+    if (!m_routes.remove(&problem)) {
+        qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+    }
+    problem.clear();
     const KillSwitchRecord::Content recorded = m_record.load(&problem);
     if (!problem.isEmpty()) {
         qCWarning(lcFirewall).noquote() << QStringLiteral("Kill switch: %1; taken as on").arg(problem);
@@ -95,6 +108,7 @@ void KillSwitchController::restore()
         m_on = true;
         m_apiAddresses = recorded.apiAddresses;
         m_clientUser = recorded.clientUser;
+        m_localNetwork = recorded.localNetwork;
         m_recorded = recorded;
         qCInfo(lcFirewall).noquote()
             << QStringLiteral("Kill switch recorded on in %1: applying it before serving clients").arg(m_record.path());
@@ -143,7 +157,8 @@ void KillSwitchController::disable()
     m_pendingLookups = 0;
     m_lookupTimer.stop();
     QString problem;
-    const KillSwitchRecord::Content off { KillSwitchRecord::Setting::Off, {}, std::nullopt };
+    const KillSwitchRecord::Content off { KillSwitchRecord::Setting::Off, {}, std::nullopt,
+        KillSwitchPolicy::LocalNetwork::Blocked };
     if (m_record.saveOff(&problem)) {
         m_recorded = off;
         m_recordFailed = false;
@@ -161,12 +176,26 @@ void KillSwitchController::disable()
     }
 }
 
+void KillSwitchController::setLocalNetwork(KillSwitchPolicy::LocalNetwork localNetwork)
+{
+    if (localNetwork == m_localNetwork) {
+        return;
+    }
+    m_localNetwork = localNetwork;
+    qCInfo(lcFirewall).noquote() << (localNetwork == KillSwitchPolicy::LocalNetwork::Allowed
+            ? QStringLiteral("Local network access allowed")
+            : QStringLiteral("Local network access not allowed"));
+    update();
+    updateRoutes();
+}
+
 void KillSwitchController::tunnelConnecting(const QList<VPNEndpoint>& servers)
 {
     m_tunnel = Tunnel::Connecting;
     m_servers = servers;
     m_interface.reset();
     update();
+    updateRoutes();
 }
 
 void KillSwitchController::addServer(const VPNEndpoint& server)
@@ -186,6 +215,7 @@ void KillSwitchController::tunnelConnected(const InterfaceName& tunnel)
     m_tunnel = Tunnel::Connected;
     m_interface = tunnel;
     update();
+    updateRoutes();
 }
 
 void KillSwitchController::tunnelDown()
@@ -194,18 +224,19 @@ void KillSwitchController::tunnelDown()
     m_servers.clear();
     m_interface.reset();
     update();
+    updateRoutes();
 }
 
 KillSwitchPolicy KillSwitchController::policy() const
 {
     const APIAllowance api { m_apiAddresses, apiPorts(), m_clientUser };
     if (m_tunnel == Tunnel::Connected && m_interface) {
-        return KillSwitchPolicy(KillSwitchPolicy::Connected { api, m_servers, *m_interface });
+        return KillSwitchPolicy(KillSwitchPolicy::Connected { api, m_servers, *m_interface }, m_localNetwork);
     }
     if (m_tunnel != Tunnel::Down) {
-        return KillSwitchPolicy(KillSwitchPolicy::Connecting { api, m_servers });
+        return KillSwitchPolicy(KillSwitchPolicy::Connecting { api, m_servers }, m_localNetwork);
     }
-    return KillSwitchPolicy(KillSwitchPolicy::Blocked { api });
+    return KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, m_localNetwork);
 }
 
 void KillSwitchController::update()
@@ -232,12 +263,12 @@ void KillSwitchController::update()
 
 void KillSwitchController::record()
 {
-    const KillSwitchRecord::Content on { KillSwitchRecord::Setting::On, m_apiAddresses, m_clientUser };
+    const KillSwitchRecord::Content on { KillSwitchRecord::Setting::On, m_apiAddresses, m_clientUser, m_localNetwork };
     if (m_recorded && *m_recorded == on) {
         return;
     }
     QString problem;
-    if (m_record.saveOn(m_apiAddresses, m_clientUser, &problem)) {
+    if (m_record.saveOn(m_apiAddresses, m_clientUser, m_localNetwork, &problem)) {
         m_recorded = on;
         m_recordFailed = false;
         return;
@@ -319,5 +350,31 @@ void KillSwitchController::onTableMayBeGone()
     update();
     if (m_applied) {
         emit message(tr("The kill switch was removed by another program and has been put back"));
+    }
+}
+
+void KillSwitchController::updateRoutes()
+{
+    // Routes matter only once the tunnel's own are in place; they are taken again with every step of
+    // the tunnel, so that a subnet that came or went since is followed.
+    const bool wanted = m_localNetwork == KillSwitchPolicy::LocalNetwork::Allowed && m_tunnel == Tunnel::Connected
+        && m_interface.has_value();
+    QString problem;
+    if (wanted) {
+        const std::optional<QStringList> kept = m_routes.apply(m_interface->text(), &problem);
+        if (kept) {
+            qCInfo(lcRouting).noquote() << QStringLiteral("Local subnets kept outside the tunnel: %1")
+                                               .arg(kept->isEmpty() ? QStringLiteral("none")
+                                                                    : kept->join(QStringLiteral(", ")));
+        } else {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+            emit error(tr("The local network could not be kept outside the tunnel"));
+        }
+    } else if (m_routes.isApplied()) {
+        if (m_routes.remove(&problem)) {
+            qCInfo(lcRouting).noquote() << QStringLiteral("Local network routes removed");
+        } else {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+        }
     }
 }

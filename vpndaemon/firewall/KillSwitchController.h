@@ -4,6 +4,7 @@
 #include "firewall/KillSwitchPolicy.h"
 #include "firewall/KillSwitchRecord.h"
 #include "firewall/VPNEndpoint.h"
+#include "routing/LocalNetworkRoutes.h"
 
 #include <QList>
 #include <QObject>
@@ -21,6 +22,9 @@ class NftablesMonitor;
 // as well). Every change goes through one place that applies the policy when it differs from the one
 // in force. Once the user turns the switch on it stays on, across stops, crashes and restarts of the
 // daemon, until the user turns it off or signs out; a table someone else removes is put back.
+// The user's choice to reach the local network beside the tunnel goes into every policy (and the
+// record), and, whether the switch is on or off, keeps the local subnets' routes ahead of the
+// tunnel's while a tunnel is up.
 class KillSwitchController : public QObject {
     Q_OBJECT
 
@@ -41,6 +45,10 @@ public:
     void enable(uid_t clientUser, const QStringList& apiHosts);
     void disable();
     bool isOn() const { return m_on; }
+    // The user's choice about the local network; kept until changed, in the record while the
+    // switch is on.
+    void setLocalNetwork(KillSwitchPolicy::LocalNetwork localNetwork);
+    KillSwitchPolicy::LocalNetwork localNetwork() const { return m_localNetwork; }
 
     // The tunnel's progress, as the engine sees it.
     void tunnelConnecting(const QList<VPNEndpoint>& servers);
@@ -72,12 +80,16 @@ private:
     void addAPIAddress(const IPAddress& address);
     void keepKnownAPIAddresses();
     void onTableMayBeGone();
+    // The local subnets' routes while the user wants them and a tunnel could cover them.
+    void updateRoutes();
 
     KillSwitch m_killSwitch;
     KillSwitchRecord m_record;
     QString m_stateDirectory;
     NftablesMonitor* m_monitor;
     bool m_on = false;
+    KillSwitchPolicy::LocalNetwork m_localNetwork = KillSwitchPolicy::LocalNetwork::Blocked;
+    LocalNetworkRoutes m_routes;
     std::optional<KillSwitchPolicy> m_applied;
     std::optional<KillSwitchRecord::Content> m_recorded;
     // Set once the client heard that the record could not be written.

@@ -55,17 +55,57 @@ const QString linkRules
                      "        ip6 daddr ff02::1:2 udp sport 546 udp dport 547 accept\n"
                      "        icmpv6 type { nd-router-solicit, nd-neighbor-solicit, nd-neighbor-advert } accept\n");
 
-QString table(const QString& name, const QString& output, const QString& forward)
+// The local network: the private and link-local ranges of both families.
+const QString localIPv4 = QStringLiteral("{ 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 }");
+const QString localIPv6 = QStringLiteral("{ fc00::/7, fe80::/10 }");
+
+// Name lookups are not part of the local network: its resolver would see every name the machine
+// looks up outside the tunnel. The tunnel's own resolvers are reached by the tunnel's interface,
+// accepted before these rules.
+QString localLookupRules(const QString& match4, const QString& match6)
 {
+    return rule(QStringLiteral("%1 meta l4proto { tcp, udp } th dport 53 drop").arg(match4))
+        + rule(QStringLiteral("%1 meta l4proto { tcp, udp } th dport 53 drop").arg(match6));
+}
+
+// The machine's own traffic to the local network, and service discovery by multicast: mDNS and
+// SSDP, with the group memberships that let switches pass them.
+QString localNetworkOutput()
+{
+    const QString to4 = QStringLiteral("ip daddr ") + localIPv4;
+    const QString to6 = QStringLiteral("ip6 daddr ") + localIPv6;
+    return localLookupRules(to4, to6) + rule(to4 + QStringLiteral(" accept")) + rule(to6 + QStringLiteral(" accept"))
+        + QStringLiteral("        ip daddr 224.0.0.251 udp dport 5353 accept\n"
+                         "        ip6 daddr ff02::fb udp dport 5353 accept\n"
+                         "        ip daddr 239.255.255.250 udp dport 1900 accept\n"
+                         "        ip6 daddr ff02::c udp dport 1900 accept\n"
+                         "        ip daddr { 224.0.0.22, 239.255.255.250 } ip protocol igmp accept\n"
+                         "        ip6 daddr ff02::16 icmpv6 type mld2-listener-report accept\n");
+}
+
+// Between local addresses only, both ways (a virtual machine and the printer, and its replies);
+// nothing forwarded reaches any other address outside the tunnel.
+QString localNetworkForward()
+{
+    const QString between4 = QStringLiteral("ip saddr %1 ip daddr %1").arg(localIPv4);
+    const QString between6 = QStringLiteral("ip6 saddr %1 ip6 daddr %1").arg(localIPv6);
+    return localLookupRules(between4, between6) + rule(between4 + QStringLiteral(" accept"))
+        + rule(between6 + QStringLiteral(" accept"));
+}
+
+QString table(const QString& name, const QString& output, const QString& forward, KillSwitchPolicy::LocalNetwork lan)
+{
+    const bool local = lan == KillSwitchPolicy::LocalNetwork::Allowed;
     return KillSwitchPolicy::dropTable(name)
         + QStringLiteral("table inet %1 {\n"
                          "    chain output {\n        type filter hook output priority 0; policy drop;\n"
-                         "        oifname \"lo\" accept\n%2%3"
+                         "        oifname \"lo\" accept\n%2%3%4"
                          "    }\n"
                          // What the machine routes for others leaves by the tunnel or not at all.
-                         "    chain forward {\n        type filter hook forward priority 0; policy drop;\n%4"
+                         "    chain forward {\n        type filter hook forward priority 0; policy drop;\n%5%6"
                          "    }\n}\n")
-              .arg(name, output, linkRules, forward);
+              .arg(name, output, linkRules, local ? localNetworkOutput() : QString(), forward,
+                  local ? localNetworkForward() : QString());
 }
 
 QString describeAPI(const APIAllowance& api)
@@ -126,9 +166,9 @@ QString KillSwitchPolicy::ruleset(const QString& name) const
 {
     return std::visit(
         Overloaded {
-            [&](const Blocked& blocked) { return table(name, apiRules(blocked.api), {}); },
+            [&](const Blocked& blocked) { return table(name, apiRules(blocked.api), {}, m_localNetwork); },
             [&](const Connecting& connecting) {
-                return table(name, serverRules(connecting.servers) + apiRules(connecting.api), {});
+                return table(name, serverRules(connecting.servers) + apiRules(connecting.api), {}, m_localNetwork);
             },
             [&](const Connected& connected) {
                 const QString tunnel = connected.tunnel.text();
@@ -137,7 +177,8 @@ QString KillSwitchPolicy::ruleset(const QString& name) const
                         + apiRules(connected.api),
                     rule(QStringLiteral("oifname \"%1\" accept").arg(tunnel))
                         // Only the replies to what left by the tunnel come back in from it.
-                        + rule(QStringLiteral("iifname \"%1\" ct state established,related accept").arg(tunnel)));
+                        + rule(QStringLiteral("iifname \"%1\" ct state established,related accept").arg(tunnel)),
+                    m_localNetwork);
             },
         },
         m_state);
@@ -145,17 +186,20 @@ QString KillSwitchPolicy::ruleset(const QString& name) const
 
 QString KillSwitchPolicy::describe() const
 {
-    static const QString rest = QStringLiteral("DHCP; all else dropped");
+    const QString rest = m_localNetwork == LocalNetwork::Allowed
+        ? QStringLiteral("DHCP, the local network without DNS (forwarded too, between local addresses); "
+                         "all else dropped")
+        : QStringLiteral("DHCP; all else dropped");
     return std::visit(
         Overloaded {
-            [](const Blocked& blocked) {
+            [&rest](const Blocked& blocked) {
                 return QStringLiteral("blocked: loopback, %1, %2").arg(describeAPI(blocked.api), rest);
             },
-            [](const Connecting& connecting) {
+            [&rest](const Connecting& connecting) {
                 return QStringLiteral("connecting: loopback, %1, %2, %3")
                     .arg(describeServers(connecting.servers), describeAPI(connecting.api), rest);
             },
-            [](const Connected& connected) {
+            [&rest](const Connected& connected) {
                 return QStringLiteral("connected: loopback, tunnel interface %1, %2, %3, %4; "
                                       "forwarding only by the tunnel")
                     .arg(connected.tunnel.text(), describeServers(connected.servers), describeAPI(connected.api), rest);

@@ -45,6 +45,10 @@ struct APIAllowance {
 // namespaces). Each state holds exactly what its rules need.
 class KillSwitchPolicy {
 public:
+    // Whether the machine may talk to its local network beside the tunnel, in every state: the
+    // private and link-local ranges, and service discovery by multicast (mDNS, SSDP).
+    enum class LocalNetwork { Blocked, Allowed };
+
     // No tunnel: loopback, DHCP, IPv6 neighbour discovery and the API hosts.
     struct Blocked {
         APIAllowance api;
@@ -69,12 +73,14 @@ public:
     };
     using State = std::variant<Blocked, Connecting, Connected>;
 
-    explicit KillSwitchPolicy(State state)
+    explicit KillSwitchPolicy(State state, LocalNetwork localNetwork = LocalNetwork::Blocked)
         : m_state(std::move(state))
+        , m_localNetwork(localNetwork)
     {
     }
 
     const State& state() const { return m_state; }
+    LocalNetwork localNetwork() const { return m_localNetwork; }
     // The nftables commands that replace `table` with these rules in one transaction.
     QString ruleset(const QString& table) const;
     // Commands that remove `table` whether or not it exists, in the same transaction as what follows.
@@ -82,9 +88,13 @@ public:
     // One line for the log.
     QString describe() const;
 
-    bool operator==(const KillSwitchPolicy& other) const { return m_state == other.m_state; }
+    bool operator==(const KillSwitchPolicy& other) const
+    {
+        return m_state == other.m_state && m_localNetwork == other.m_localNetwork;
+    }
     bool operator!=(const KillSwitchPolicy& other) const { return !(*this == other); }
 
 private:
     State m_state;
+    LocalNetwork m_localNetwork;
 };

@@ -15,6 +15,8 @@ namespace {
 const QString enabledKey = QStringLiteral("enabled");
 const QString apiAddressesKey = QStringLiteral("apiAddresses");
 const QString clientUserKey = QStringLiteral("clientUser");
+const QString localNetworkKey = QStringLiteral("allowLocalNetwork");
+constexpr KillSwitchPolicy::LocalNetwork closed = KillSwitchPolicy::LocalNetwork::Blocked;
 
 } // namespace
 
@@ -32,19 +34,19 @@ KillSwitchRecord::Content KillSwitchRecord::load(QString* problem) const
 {
     const std::optional<QByteArray> text = PrivateFile(path()).read(problem);
     if (!text) {
-        return { problem->isEmpty() ? Setting::Missing : Setting::On, {}, std::nullopt };
+        return { problem->isEmpty() ? Setting::Missing : Setting::On, {}, std::nullopt, closed };
     }
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(*text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         *problem = QStringLiteral("%1 is damaged").arg(path());
-        return { Setting::On, {}, std::nullopt };
+        return { Setting::On, {}, std::nullopt, closed };
     }
     const QJsonObject object = document.object();
     if (object.value(enabledKey) == QJsonValue(false)) {
-        return { Setting::Off, {}, std::nullopt };
+        return { Setting::Off, {}, std::nullopt, closed };
     }
-    Content content { Setting::On, {}, std::nullopt };
+    Content content { Setting::On, {}, std::nullopt, closed };
     for (const QJsonValue& value : object.value(apiAddressesKey).toArray()) {
         // Written by this daemon, read back as addresses only: nothing else reaches the rules.
         const std::optional<IPAddress> address = IPAddress::parse(value.toString());
@@ -59,11 +61,16 @@ KillSwitchRecord::Content KillSwitchRecord::load(QString* problem) const
         && user.toDouble() == static_cast<double>(static_cast<qint64>(user.toDouble()))) {
         content.clientUser = static_cast<uid_t>(user.toDouble());
     }
+    // Only an explicit true opens the local network: a record from before the choice existed, or
+    // anything else in its place, keeps it closed.
+    if (object.value(localNetworkKey) == QJsonValue(true)) {
+        content.localNetwork = KillSwitchPolicy::LocalNetwork::Allowed;
+    }
     return content;
 }
 
-bool KillSwitchRecord::saveOn(
-    const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser, QString* problem) const
+bool KillSwitchRecord::saveOn(const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser,
+    KillSwitchPolicy::LocalNetwork localNetwork, QString* problem) const
 {
     QJsonArray addresses;
     for (const IPAddress& address : apiAddresses) {
@@ -72,6 +79,10 @@ bool KillSwitchRecord::saveOn(
     QJsonObject object { { enabledKey, true }, { apiAddressesKey, addresses } };
     if (clientUser) {
         object.insert(clientUserKey, static_cast<double>(*clientUser));
+    }
+    // Written only when on, so that a daemon of the version before reads what it always read.
+    if (localNetwork == KillSwitchPolicy::LocalNetwork::Allowed) {
+        object.insert(localNetworkKey, true);
     }
     return save(QJsonDocument(object).toJson(QJsonDocument::Compact), problem);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firewall/KillSwitchPolicy.h"
 #include "system/IPAddress.h"
 
 #include <QList>
@@ -11,7 +12,8 @@
 // The daemon's memory of the user's kill-switch setting: a root-only file in the state directory,
 // so that a daemon started after a crash, an upgrade or a stop blocks again before it serves anyone.
 // While on it holds the API addresses the kill switch let through, which a restarted daemon cannot
-// look up while the table blocks DNS, and the client's user they are open to. Turning the switch off
+// look up while the table blocks DNS, the client's user they are open to, and whether the local
+// network stays reachable (a record written before that choice existed reads as not). Turning the switch off
 // is written down as well: only that lets a restarted daemon lift a table it finds.
 class KillSwitchRecord {
 public:
@@ -26,10 +28,12 @@ public:
         Setting setting = Setting::Missing;
         QList<IPAddress> apiAddresses;
         std::optional<uid_t> clientUser;
+        KillSwitchPolicy::LocalNetwork localNetwork = KillSwitchPolicy::LocalNetwork::Blocked;
 
         bool operator==(const Content& other) const
         {
-            return setting == other.setting && apiAddresses == other.apiAddresses && clientUser == other.clientUser;
+            return setting == other.setting && apiAddresses == other.apiAddresses && clientUser == other.clientUser
+                && localNetwork == other.localNetwork;
         }
     };
 
@@ -40,7 +44,8 @@ public:
     // `problem` says what was wrong then.
     Content load(QString* problem) const;
     // Records the switch on, replacing the file in one step.
-    bool saveOn(const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser, QString* problem) const;
+    bool saveOn(const QList<IPAddress>& apiAddresses, std::optional<uid_t> clientUser,
+        KillSwitchPolicy::LocalNetwork localNetwork, QString* problem) const;
     // Records the switch off.
     bool saveOff(QString* problem) const;
 

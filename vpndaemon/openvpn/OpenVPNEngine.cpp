@@ -590,6 +590,12 @@ void OpenVPNEngine::disableKillSwitch()
     m_killSwitch.disable();
 }
 
+void OpenVPNEngine::setLocalNetworkAccess(bool allowed)
+{
+    m_killSwitch.setLocalNetwork(
+        allowed ? KillSwitchPolicy::LocalNetwork::Allowed : KillSwitchPolicy::LocalNetwork::Blocked);
+}
+
 void OpenVPNEngine::onHoldRequested()
 {
     if (m_state != State::Connecting && m_state != State::Connected) {

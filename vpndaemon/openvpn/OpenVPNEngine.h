@@ -60,6 +60,7 @@ public:
     void disconnectVPN() override;
     void enableKillSwitch(const QList<quint64>& processIDs, const QStringList& domains, uid_t clientUser) override;
     void disableKillSwitch() override;
+    void setLocalNetworkAccess(bool allowed) override;
     void logout() override;
     void clientGone() override;
 

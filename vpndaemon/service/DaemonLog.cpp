@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcFirewall, "lumenharbord.firewall")
 Q_LOGGING_CATEGORY(lcOpenVPN, "lumenharbord.openvpn")
 Q_LOGGING_CATEGORY(lcDNS, "lumenharbord.dns")
 Q_LOGGING_CATEGORY(lcNetwork, "lumenharbord.network")
+Q_LOGGING_CATEGORY(lcRouting, "lumenharbord.routing")
 
 QtMessageHandler DaemonLog::s_previous = nullptr;
 bool DaemonLog::s_installed = false;

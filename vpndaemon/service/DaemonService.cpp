@@ -17,6 +17,7 @@ DaemonService::DaemonService(DaemonEndpoint* endpoint, VPNEngine* engine, QObjec
             engine->enableKillSwitch(processIDs, QStringList(domains), static_cast<uid_t>(clientUser));
         });
     connect(endpoint, &DaemonEndpoint::disableVPNKillSwitchReceived, engine, &VPNEngine::disableKillSwitch);
+    connect(endpoint, &DaemonEndpoint::localNetworkAccessReceived, engine, &VPNEngine::setLocalNetworkAccess);
     connect(endpoint, &DaemonEndpoint::clientDisconnected, engine, &VPNEngine::clientGone);
 
     connect(engine, &VPNEngine::connecting, endpoint, &DaemonEndpoint::sendVPNConnecting);

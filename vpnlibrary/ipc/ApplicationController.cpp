@@ -135,6 +135,7 @@ bool ApplicationController::processCommand(const QVariantMap& message, MessagesS
     case InstanceRequest::Command::Connect:
     case InstanceRequest::Command::Disconnect:
     case InstanceRequest::Command::List:
+    case InstanceRequest::Command::LocalNetworkAccess:
         break;
     }
     if (!isSignalConnected(QMetaMethod::fromSignal(&ApplicationController::requestReceived))) {

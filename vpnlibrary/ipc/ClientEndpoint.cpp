@@ -18,6 +18,7 @@ const QString ClientEndpoint::commandTypeKey = QStringLiteral("command");
 const QString ClientEndpoint::commandConfigurationKey = QStringLiteral("configuration");
 const QString ClientEndpoint::commandClientProcessIDKey = QStringLiteral("clientProcessID");
 const QString ClientEndpoint::commandDomainsListKey = QStringLiteral("domainsList");
+const QString ClientEndpoint::commandAllowLocalNetworkKey = QStringLiteral("allowLocalNetwork");
 const QString ClientEndpoint::commandConnect = QStringLiteral("VPN_CONNECT");
 const QString ClientEndpoint::commandDisconnect = QStringLiteral("VPN_DISCONNECT");
 const QString ClientEndpoint::commandLogin = QStringLiteral("VPN_LOGIN");
@@ -209,16 +210,17 @@ void ClientEndpoint::sendLogout()
     sendCommand({ { commandTypeKey, commandLogout } });
 }
 
-void ClientEndpoint::sendEnableVPNKillSwitch()
+void ClientEndpoint::sendEnableVPNKillSwitch(bool allowLocalNetwork)
 {
     sendCommand({ { commandTypeKey, commandEnableVPNKillSwitch },
         { commandClientProcessIDKey, QCoreApplication::applicationPid() },
-        { commandDomainsListKey, killSwitchDomains() } });
+        { commandDomainsListKey, killSwitchDomains() }, { commandAllowLocalNetworkKey, allowLocalNetwork } });
 }
 
-void ClientEndpoint::sendDisableVPNKillSwitch()
+void ClientEndpoint::sendDisableVPNKillSwitch(bool allowLocalNetwork)
 {
-    sendCommand({ { commandTypeKey, commandDisableVPNKillSwitch } });
+    sendCommand(
+        { { commandTypeKey, commandDisableVPNKillSwitch }, { commandAllowLocalNetworkKey, allowLocalNetwork } });
 }
 
 void ClientEndpoint::sendCommand(const QVariantMap& command)

@@ -29,6 +29,9 @@ public:
     static const QString commandConfigurationKey;
     static const QString commandClientProcessIDKey;
     static const QString commandDomainsListKey;
+    // On the kill-switch commands: whether the local network stays reachable beside the tunnel (a
+    // daemon that does not know the key ignores it; one that does takes a missing key as no).
+    static const QString commandAllowLocalNetworkKey;
     static const QString commandConnect;
     static const QString commandDisconnect;
     static const QString commandLogin;
@@ -54,8 +57,8 @@ public:
     void sendDisconnect();
     void sendLogin();
     void sendLogout();
-    void sendEnableVPNKillSwitch();
-    void sendDisableVPNKillSwitch();
+    void sendEnableVPNKillSwitch(bool allowLocalNetwork = false);
+    void sendDisableVPNKillSwitch(bool allowLocalNetwork = false);
     void sendCommand(const QVariantMap& command);
 
 signals:

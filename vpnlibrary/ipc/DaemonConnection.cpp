@@ -68,14 +68,16 @@ void DaemonConnection::sendLogout()
     sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendLogout(); });
 }
 
-void DaemonConnection::sendEnableVPNKillSwitch()
+void DaemonConnection::sendEnableVPNKillSwitch(bool allowLocalNetwork)
 {
-    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendEnableVPNKillSwitch(); });
+    sendIfConnected(
+        [allowLocalNetwork](ClientEndpoint* endpoint) { endpoint->sendEnableVPNKillSwitch(allowLocalNetwork); });
 }
 
-void DaemonConnection::sendDisableVPNKillSwitch()
+void DaemonConnection::sendDisableVPNKillSwitch(bool allowLocalNetwork)
 {
-    sendIfConnected([](ClientEndpoint* endpoint) { endpoint->sendDisableVPNKillSwitch(); });
+    sendIfConnected(
+        [allowLocalNetwork](ClientEndpoint* endpoint) { endpoint->sendDisableVPNKillSwitch(allowLocalNetwork); });
 }
 
 void DaemonConnection::setConnected(bool connected)

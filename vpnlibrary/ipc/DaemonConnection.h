@@ -42,8 +42,9 @@ public:
     void sendDisconnect();
     void sendLogin();
     void sendLogout();
-    void sendEnableVPNKillSwitch();
-    void sendDisableVPNKillSwitch();
+    // allowLocalNetwork: the user's choice to reach the local network beside the tunnel.
+    void sendEnableVPNKillSwitch(bool allowLocalNetwork = false);
+    void sendDisableVPNKillSwitch(bool allowLocalNetwork = false);
 
 signals:
     void connectedChanged(bool connected);

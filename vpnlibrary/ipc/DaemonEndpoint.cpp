@@ -39,6 +39,18 @@ const QString DaemonEndpoint::notificationVPNInformation = QStringLiteral("VPN_I
 const QString DaemonEndpoint::notificationVPNReconnecting = QStringLiteral("VPN_RECONNECTING");
 const QString DaemonEndpoint::notificationVPNReconnected = QStringLiteral("VPN_RECONNECTED");
 
+namespace {
+
+// Only a boolean true opens the local network: a missing key (an older client) or anything else in
+// its place keeps the behaviour from before the choice existed.
+bool allowsLocalNetwork(const QVariantMap& message)
+{
+    const QVariant value = message.value(ClientEndpoint::commandAllowLocalNetworkKey);
+    return value.type() == QVariant::Bool && value.toBool();
+}
+
+} // namespace
+
 DaemonEndpoint::DaemonEndpoint(const QString& nameSuffix, QObject* parent)
     : DaemonEndpoint(DaemonSocketPlace(nameSuffix), PeerPolicy::standard(), parent)
 {
@@ -230,9 +242,11 @@ void DaemonEndpoint::processMessage(const QVariantMap& message)
                     .arg(command, QString::number(clientProcessID), QString::number(peerProcessID)));
             return;
         }
+        emit localNetworkAccessReceived(allowsLocalNetwork(message));
         emit enableVPNKillSwitchReceived({ daemonProcessID, clientProcessID }, domains, m_clientPeer->uid());
     } else if (command == ClientEndpoint::commandDisableVPNKillSwitch) {
         log(QStringLiteral("%1 received").arg(command));
+        emit localNetworkAccessReceived(allowsLocalNetwork(message));
         emit disableVPNKillSwitchReceived();
     } else {
         log(QStringLiteral("Unknown command %1 received").arg(LoggerManager::peerText(command)));

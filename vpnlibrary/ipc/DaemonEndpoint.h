@@ -90,6 +90,9 @@ signals:
     // clientUser: the client's user as the kernel reported it for the connection.
     void enableVPNKillSwitchReceived(QList<quint64> processIDs, QList<QString> domains, quint32 clientUser);
     void disableVPNKillSwitchReceived();
+    // Comes with each kill-switch command, just before its own signal: whether the local network
+    // stays reachable beside the tunnel (no, when the client did not say).
+    void localNetworkAccessReceived(bool allowed);
     void unknownReceived(QString type, QVariantMap message);
 
 private slots:

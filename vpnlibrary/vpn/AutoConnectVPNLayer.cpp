@@ -39,8 +39,8 @@ void AutoConnectVPNLayer::rememberConnectedConfiguration(const std::optional<QSt
 {
     const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
     if (settings) {
-        m_settingsManager->storeSettingsModel(SettingsModel::create(
-            settings->getSelectedConfiguration(), uid, settings->getVpnKillSwitch(), settings->getLoggedInDate()));
+        m_settingsManager->storeSettingsModel(SettingsModel::create(settings->getSelectedConfiguration(), uid,
+            settings->getVpnKillSwitch(), settings->getLoggedInDate(), settings->getAllowLocalNetwork()));
     } else {
         m_settingsManager->storeSettingsModel(SettingsModel::create(std::nullopt, uid, false, std::nullopt));
     }

@@ -54,7 +54,7 @@ void DaemonVPNLayer::connectToVPN(const AccountModel& account, const Configurati
     emit vpnMessage(tr("Connecting to %1").arg(getName()));
     setStatus(Connecting);
     m_daemonConnection->sendConnect(*m_currentConnection);
-    onVPNKillSwitchChanged();
+    sendSwitches(wantedSwitches());
 }
 
 void DaemonVPNLayer::disconnectFromVPN()
@@ -78,16 +78,31 @@ void DaemonVPNLayer::onConnectedChanged(bool connected)
     }
 }
 
+DaemonVPNLayer::Switches DaemonVPNLayer::wantedSwitches() const
+{
+    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
+    return settings ? Switches { settings->getVpnKillSwitch(), settings->getAllowLocalNetwork() } : Switches {};
+}
+
+void DaemonVPNLayer::sendSwitches(const Switches& switches)
+{
+    if (switches.killSwitch) {
+        m_daemonConnection->sendEnableVPNKillSwitch(switches.localNetwork);
+    } else {
+        m_daemonConnection->sendDisableVPNKillSwitch(switches.localNetwork);
+    }
+    m_sent = switches;
+}
+
 void DaemonVPNLayer::sendKillSwitchAfterReady()
 {
     // A daemon that was restarted (a crash, an upgrade) learns the setting again at once, before the
     // next connect: a switch that is on is always sent, one that is off once there is a connection
     // it was turned off for.
-    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
-    if (settings && settings->getVpnKillSwitch()) {
-        m_daemonConnection->sendEnableVPNKillSwitch();
-    } else if (m_currentConnection) {
-        m_daemonConnection->sendDisableVPNKillSwitch();
+    m_sent.reset();
+    const Switches wanted = wantedSwitches();
+    if (wanted.killSwitch || m_currentConnection) {
+        sendSwitches(wanted);
     }
 }
 
@@ -144,15 +159,20 @@ void DaemonVPNLayer::onVPNReconnected()
 
 void DaemonVPNLayer::onVPNKillSwitchChanged()
 {
-    if (!m_currentConnection) {
+    // Once there has been a connection, every change of the record is sent on.
+    if (m_currentConnection) {
+        sendSwitches(wantedSwitches());
         return;
     }
-    const std::optional<SettingsModel> settings = m_settingsManager->fetchSettingsModel();
-    if (settings && settings->getVpnKillSwitch()) {
-        m_daemonConnection->sendEnableVPNKillSwitch();
-    } else {
-        m_daemonConnection->sendDisableVPNKillSwitch();
+    // Before a connect, a daemon that has not heard of a switch that is on has no table or tunnel
+    // the choices could change; the next connect tells it. Once it heard the switch on, it hears
+    // each change of the choices (the local network under a kill switch that blocks without a
+    // tunnel), and only a change: the record holds other things as well.
+    const Switches wanted = wantedSwitches();
+    if (!m_sent || *m_sent == wanted) {
+        return;
     }
+    sendSwitches(wanted);
 }
 
 void DaemonVPNLayer::setStatus(Status status)

@@ -9,7 +9,8 @@ class DaemonConnection;
 class SettingsManager;
 
 // The innermost layer: sends connects and disconnects to the daemon, follows its notifications as
-// the VPN status and keeps the daemon's kill switch in step with the user's setting.
+// the VPN status and keeps the daemon's kill switch and local network access in step with the
+// user's settings.
 class DaemonVPNLayer : public BaseVPNLayer {
     Q_OBJECT
 
@@ -39,6 +40,17 @@ private slots:
 
 private:
     void setStatus(Status status);
+    // What the daemon is told with the kill-switch commands.
+    struct Switches {
+        bool killSwitch = false;
+        bool localNetwork = false;
+        bool operator==(const Switches& other) const
+        {
+            return killSwitch == other.killSwitch && localNetwork == other.localNetwork;
+        }
+    };
+    Switches wantedSwitches() const;
+    void sendSwitches(const Switches& switches);
     // After every READY: the daemon may have been restarted and must hear the setting again.
     void sendKillSwitchAfterReady();
 
@@ -46,5 +58,7 @@ private:
     SettingsManager* const m_settingsManager;
     // The description last sent with the connect command; never cleared.
     std::optional<OpenVPNConfigurationModel> m_currentConnection;
+    // What the daemon was last told since its READY; nothing before the first kill-switch command.
+    std::optional<Switches> m_sent;
     Status m_status = Unknown;
 };

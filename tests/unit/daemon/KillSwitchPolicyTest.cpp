@@ -42,6 +42,35 @@ const QString linkLines
                      "    chain forward {\n"
                      "        type filter hook forward priority 0; policy drop;\n");
 const QString tail = QStringLiteral("    }\n}\n");
+// The local network, when the user allows it: after the link's rules in the machine's own traffic,
+// after the state's rules in what it forwards.
+const QString localOutputLines = QStringLiteral(
+    "        ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } meta l4proto { tcp, udp } th "
+    "dport 53 drop\n"
+    "        ip6 daddr { fc00::/7, fe80::/10 } meta l4proto { tcp, udp } th dport 53 drop\n"
+    "        ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } accept\n"
+    "        ip6 daddr { fc00::/7, fe80::/10 } accept\n"
+    "        ip daddr 224.0.0.251 udp dport 5353 accept\n"
+    "        ip6 daddr ff02::fb udp dport 5353 accept\n"
+    "        ip daddr 239.255.255.250 udp dport 1900 accept\n"
+    "        ip6 daddr ff02::c udp dport 1900 accept\n"
+    "        ip daddr { 224.0.0.22, 239.255.255.250 } ip protocol igmp accept\n"
+    "        ip6 daddr ff02::16 icmpv6 type mld2-listener-report accept\n");
+const QString localForwardLines = QStringLiteral(
+    "        ip saddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } ip daddr { 10.0.0.0/8, "
+    "172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } meta l4proto { tcp, udp } th dport 53 drop\n"
+    "        ip6 saddr { fc00::/7, fe80::/10 } ip6 daddr { fc00::/7, fe80::/10 } meta l4proto { tcp, udp } th dport "
+    "53 drop\n"
+    "        ip saddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } ip daddr { 10.0.0.0/8, "
+    "172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16 } accept\n"
+    "        ip6 saddr { fc00::/7, fe80::/10 } ip6 daddr { fc00::/7, fe80::/10 } accept\n");
+// linkLines ends the output chain; with the local network its rules come in between.
+const QString linkOnly = linkLines.left(linkLines.indexOf(QStringLiteral("    }\n")));
+const QString forwardHead = linkLines.mid(linkLines.indexOf(QStringLiteral("    }\n")));
+const QString tunnelForward = QStringLiteral("        oifname \"lumenharbor0\" accept\n"
+                                             "        iifname \"lumenharbor0\" ct state established,related accept\n");
+constexpr KillSwitchPolicy::LocalNetwork allowed = KillSwitchPolicy::LocalNetwork::Allowed;
+constexpr KillSwitchPolicy::LocalNetwork blocked = KillSwitchPolicy::LocalNetwork::Blocked;
 
 struct PolicyCase {
     const char* name;
@@ -94,7 +123,33 @@ INSTANTIATE_TEST_SUITE_P(States, KillSwitchPolicyTest,
             head + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines + linkLines
                 + QStringLiteral("        oifname \"lumenharbor0\" accept\n"
                                  "        iifname \"lumenharbor0\" ct state established,related accept\n")
-                + tail }),
+                + tail },
+        // Local network access off, said explicitly: the same text as without the choice.
+        PolicyCase { "BlockedLocalNetworkBlocked", KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked),
+            head + apiLines + linkLines + tail },
+        PolicyCase { "ConnectingLocalNetworkBlocked",
+            KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers }, blocked),
+            head + serverLines + apiLines + linkLines + tail },
+        PolicyCase { "ConnectedLocalNetworkBlocked",
+            KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }, blocked),
+            head + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines + linkLines
+                + tunnelForward + tail },
+        // Local network access on: the private and link-local ranges and discovery in every state,
+        // lookups to them still dropped; forwarded only between local addresses.
+        PolicyCase { "BlockedLocalNetworkAllowed", KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, allowed),
+            head + apiLines + linkOnly + localOutputLines + forwardHead + localForwardLines + tail },
+        PolicyCase { "BlockedWithoutAUserLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Blocked { { api.addresses, api.ports, std::nullopt } }, allowed),
+            head + linkOnly + localOutputLines + forwardHead + localForwardLines + tail },
+        PolicyCase { "ConnectingLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers }, allowed),
+            head + serverLines + apiLines + linkOnly + localOutputLines + forwardHead + localForwardLines + tail },
+        // The tunnel's rules come first: its resolvers are reached by its interface whatever their
+        // address.
+        PolicyCase { "ConnectedLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }, allowed),
+            head + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines + linkOnly
+                + localOutputLines + forwardHead + tunnelForward + localForwardLines + tail }),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
 TEST(KillSwitchPolicyTest, ComparesByEverythingItsRulesHold)
@@ -105,6 +160,10 @@ TEST(KillSwitchPolicyTest, ComparesByEverythingItsRulesHold)
     EXPECT_NE(connecting, KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }));
     EXPECT_NE(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }),
         KillSwitchPolicy(KillSwitchPolicy::Blocked { { api.addresses, api.ports, 0 } }));
+    EXPECT_NE(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, allowed),
+        KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked));
+    EXPECT_EQ(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }),
+        KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked));
 }
 
 struct InterfaceCase {

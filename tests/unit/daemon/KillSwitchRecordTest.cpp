@@ -36,6 +36,8 @@ IPAddress address(const char* text)
 }
 
 using Setting = KillSwitchRecord::Setting;
+constexpr KillSwitchPolicy::LocalNetwork closed = KillSwitchPolicy::LocalNetwork::Blocked;
+constexpr KillSwitchPolicy::LocalNetwork open = KillSwitchPolicy::LocalNetwork::Allowed;
 
 TEST_F(KillSwitchRecordTest, SavedRecordReadsBackAndIsRootOnly)
 {
@@ -43,8 +45,8 @@ TEST_F(KillSwitchRecordTest, SavedRecordReadsBackAndIsRootOnly)
     EXPECT_EQ(record.load(&problem).setting, Setting::Missing);
     EXPECT_TRUE(problem.isEmpty());
     const QList<IPAddress> addresses { address("192.0.2.10"), address("2001:db8::7") };
-    ASSERT_TRUE(record.saveOn(addresses, 1000, &problem)) << problem.toStdString();
-    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, addresses, 1000 }));
+    ASSERT_TRUE(record.saveOn(addresses, 1000, closed, &problem)) << problem.toStdString();
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, addresses, 1000, closed }));
     EXPECT_TRUE(problem.isEmpty());
 
     struct stat status { };
@@ -55,13 +57,32 @@ TEST_F(KillSwitchRecordTest, SavedRecordReadsBackAndIsRootOnly)
     // Replaced in one step: no temporary file stays beside it.
     EXPECT_EQ(QDir(directory).entryList(QDir::Files), QStringList({ KillSwitchRecord::fileName }));
 
-    ASSERT_TRUE(record.saveOn({}, std::nullopt, &problem));
-    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, {}, std::nullopt }));
+    ASSERT_TRUE(record.saveOn({}, std::nullopt, closed, &problem));
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, {}, std::nullopt, closed }));
     // Off is written down, not a missing file: a table found later is lifted only then.
     ASSERT_TRUE(record.saveOff(&problem));
-    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::Off, {}, std::nullopt }));
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::Off, {}, std::nullopt, closed }));
     EXPECT_TRUE(QFile::exists(record.path()));
     EXPECT_TRUE(record.saveOff(&problem)) << "turning off twice is no error";
+}
+
+TEST_F(KillSwitchRecordTest, LocalNetworkChoiceReadsBackAndIsWrittenOnlyWhenOn)
+{
+    QString problem;
+    const QList<IPAddress> addresses { address("192.0.2.10") };
+    ASSERT_TRUE(record.saveOn(addresses, 1000, open, &problem)) << problem.toStdString();
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, addresses, 1000, open }));
+    EXPECT_TRUE(problem.isEmpty());
+    QFile file(record.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"allowLocalNetwork\":true"));
+    file.close();
+
+    // Off, the file is what the daemon before the choice wrote: an older daemon reads it the same.
+    ASSERT_TRUE(record.saveOn(addresses, 1000, closed, &problem)) << problem.toStdString();
+    EXPECT_EQ(record.load(&problem), (KillSwitchRecord::Content { Setting::On, addresses, 1000, closed }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(R"({"apiAddresses":["192.0.2.10"],"clientUser":1000,"enabled":true})"));
 }
 
 TEST_F(KillSwitchRecordTest, StateDirectoryThatIsALinkIsRefused)
@@ -70,7 +91,7 @@ TEST_F(KillSwitchRecordTest, StateDirectoryThatIsALinkIsRefused)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, directory));
     QString problem;
-    EXPECT_FALSE(record.saveOn({}, 0, &problem));
+    EXPECT_FALSE(record.saveOn({}, 0, closed, &problem));
     EXPECT_FALSE(problem.isEmpty());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
@@ -99,26 +120,43 @@ TEST_P(KillSwitchRecordDamageTest, ReadsAsExpected)
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 INSTANTIATE_TEST_SUITE_P(Cases, KillSwitchRecordDamageTest,
-    ::testing::Values(DamagedCase { "NotJSON", "{on", ownerOnly, { Setting::On, {}, std::nullopt }, true },
-        DamagedCase { "NotAnObject", "[true]", ownerOnly, { Setting::On, {}, std::nullopt }, true },
+    ::testing::Values(DamagedCase { "NotJSON", "{on", ownerOnly, { Setting::On, {}, std::nullopt, closed }, true },
+        DamagedCase { "NotAnObject", "[true]", ownerOnly, { Setting::On, {}, std::nullopt, closed }, true },
         DamagedCase { "ReadableByOthers", R"({"enabled":true,"apiAddresses":["192.0.2.1"],"clientUser":1000})",
-            ownerOnly | QFile::ReadOther, { Setting::On, {}, std::nullopt }, true },
-        DamagedCase { "RecordedOff", R"({"enabled":false})", ownerOnly, { Setting::Off, {}, std::nullopt }, false },
+            ownerOnly | QFile::ReadOther, { Setting::On, {}, std::nullopt, closed }, true },
+        DamagedCase {
+            "RecordedOff", R"({"enabled":false})", ownerOnly, { Setting::Off, {}, std::nullopt, closed }, false },
         // Only addresses reach the rules, whatever the file holds.
         DamagedCase { "NonAddressesDropped",
             R"({"enabled":true,"apiAddresses":["192.0.2.1","x; flush ruleset","fe80::1%eth0",7]})", ownerOnly,
-            { Setting::On, { address("192.0.2.1") }, std::nullopt }, false },
+            { Setting::On, { address("192.0.2.1") }, std::nullopt, closed }, false },
         // Only a user id the kernel could have reported opens the API hosts to anyone.
         DamagedCase { "UserIsNotANumber", R"({"enabled":true,"clientUser":"0"})", ownerOnly,
-            { Setting::On, {}, std::nullopt }, false },
+            { Setting::On, {}, std::nullopt, closed }, false },
         DamagedCase { "UserIsNegative", R"({"enabled":true,"clientUser":-1})", ownerOnly,
-            { Setting::On, {}, std::nullopt }, false },
+            { Setting::On, {}, std::nullopt, closed }, false },
         DamagedCase { "UserIsNotWhole", R"({"enabled":true,"clientUser":1000.5})", ownerOnly,
-            { Setting::On, {}, std::nullopt }, false },
+            { Setting::On, {}, std::nullopt, closed }, false },
         DamagedCase { "UserIsTheKernelsNone", R"({"enabled":true,"clientUser":4294967295})", ownerOnly,
-            { Setting::On, {}, std::nullopt }, false },
+            { Setting::On, {}, std::nullopt, closed }, false },
+        // A record written before the local network could be allowed keeps it closed.
+        DamagedCase { "OlderRecordWithoutTheLocalNetwork",
+            R"({"enabled":true,"apiAddresses":["192.0.2.1"],"clientUser":1000})", ownerOnly,
+            { Setting::On, { address("192.0.2.1") }, 1000, closed }, false },
+        DamagedCase { "LocalNetworkAllowed", R"({"enabled":true,"clientUser":1000,"allowLocalNetwork":true})",
+            ownerOnly, { Setting::On, {}, 1000, open }, false },
+        DamagedCase { "LocalNetworkNotAllowed", R"({"enabled":true,"allowLocalNetwork":false})", ownerOnly,
+            { Setting::On, {}, std::nullopt, closed }, false },
+        // Only a boolean true opens it.
+        DamagedCase { "LocalNetworkAsText", R"({"enabled":true,"allowLocalNetwork":"true"})", ownerOnly,
+            { Setting::On, {}, std::nullopt, closed }, false },
+        DamagedCase { "LocalNetworkAsNumber", R"({"enabled":true,"allowLocalNetwork":1})", ownerOnly,
+            { Setting::On, {}, std::nullopt, closed }, false },
+        // Off is off, whatever else the record says.
+        DamagedCase { "OffWithTheLocalNetwork", R"({"enabled":false,"allowLocalNetwork":true})", ownerOnly,
+            { Setting::Off, {}, std::nullopt, closed }, false },
         DamagedCase { "UserKept", R"({"enabled":true,"clientUser":4294967294})", ownerOnly,
-            { Setting::On, {}, 4294967294u }, false }),
+            { Setting::On, {}, 4294967294u, closed }, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

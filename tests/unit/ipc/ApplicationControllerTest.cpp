@@ -129,6 +129,7 @@ struct RequestCase {
     QVariantMap message;
     std::optional<InstanceRequest::Command> command;
     QString server;
+    bool allowed = false;
 };
 
 class InstanceRequestTest : public ::testing::TestWithParam<RequestCase> { };
@@ -140,11 +141,13 @@ TEST_P(InstanceRequestTest, ReadsTheMessage)
     if (request) {
         EXPECT_EQ(request->command(), *GetParam().command);
         EXPECT_EQ(request->server(), GetParam().server);
+        EXPECT_EQ(request->allowed(), GetParam().allowed);
         // What is written reads back the same.
         const std::optional<InstanceRequest> again = InstanceRequest::fromMessage(request->toMessage());
         ASSERT_TRUE(again);
         EXPECT_EQ(again->command(), request->command());
         EXPECT_EQ(again->server(), request->server());
+        EXPECT_EQ(again->allowed(), request->allowed());
     }
 }
 
@@ -161,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(Messages, InstanceRequestTest,
             InstanceRequest::Command::Connect, {} },
         RequestCase { "CommandNotText", { { "command", QVariantMap { { "command", "status" } } } }, std::nullopt, {} },
         RequestCase { "Unknown", { { "command", "quit" } }, std::nullopt, {} },
+        RequestCase { "LocalNetworkOn", { { "command", "allow_lan" }, { "allowed", true } },
+            InstanceRequest::Command::LocalNetworkAccess, {}, true },
+        RequestCase { "LocalNetworkOff", { { "command", "allow_lan" }, { "allowed", false } },
+            InstanceRequest::Command::LocalNetworkAccess, {}, false },
+        // A setting changes only as asked.
+        RequestCase { "LocalNetworkWithoutAChoice", { { "command", "allow_lan" } }, std::nullopt, {} },
+        RequestCase {
+            "LocalNetworkChoiceAsText", { { "command", "allow_lan" }, { "allowed", "on" } }, std::nullopt, {} },
+        RequestCase { "ChoiceOnlyForLocalNetwork", { { "command", "status" }, { "allowed", true } },
+            InstanceRequest::Command::Status, {}, false },
         RequestCase { "Empty", {}, std::nullopt, {} }),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 

@@ -603,3 +603,91 @@ TEST_F(DaemonMessagesTest, KillSwitchForAnotherProcessIsRefusedAndLoggedOnOneLin
         EXPECT_FALSE(line.startsWith(QStringLiteral("00:00:00"))) << line.toStdString();
     }
 }
+
+// The local network's key on the kill-switch commands, as a newer or an older client sends them:
+// the choice comes first, then the command's own signal; only a boolean true allows it.
+struct LocalNetworkCase {
+    const char* name;
+    QVariantMap command;
+    bool allowed;
+    const char* commandSignal; // "enable" or "disable"
+};
+
+class DaemonLocalNetworkTest : public DaemonProtocolFixture, public ::testing::WithParamInterface<LocalNetworkCase> { };
+
+TEST_P(DaemonLocalNetworkTest, ComesBeforeTheKillSwitchCommand)
+{
+    auto daemon = startDaemon();
+    ClientEndpoint client(TestPaths::daemonSocketPlace(suffix), ::geteuid(), nullptr);
+    QSignalSpy ready(&client, &ClientEndpoint::readyReceived);
+    ASSERT_TRUE(ready.wait(5000));
+    QStringList order;
+    QList<bool> choices;
+    QObject::connect(daemon.get(), &DaemonEndpoint::localNetworkAccessReceived, daemon.get(), [&](bool allowed) {
+        order << QStringLiteral("local network");
+        choices << allowed;
+    });
+    QObject::connect(daemon.get(), &DaemonEndpoint::enableVPNKillSwitchReceived, daemon.get(),
+        [&] { order << QStringLiteral("enable"); });
+    QObject::connect(daemon.get(), &DaemonEndpoint::disableVPNKillSwitchReceived, daemon.get(),
+        [&] { order << QStringLiteral("disable"); });
+    QSignalSpy unknown(daemon.get(), &DaemonEndpoint::unknownReceived);
+
+    QVariantMap command = GetParam().command;
+    if (command.value(QStringLiteral("command")) == QLatin1String("VPN_ENABLE_KILL_SWITCH")) {
+        command.insert(QStringLiteral("clientProcessID"), QCoreApplication::applicationPid());
+    }
+    client.sendCommand(command);
+    ASSERT_TRUE(QTest::qWaitFor([&order] { return order.size() == 2; }, 5000)) << order.join(',').toStdString();
+    EXPECT_EQ(order, QStringList({ QStringLiteral("local network"), QString::fromLatin1(GetParam().commandSignal) }));
+    EXPECT_EQ(choices, QList<bool>({ GetParam().allowed }));
+    EXPECT_TRUE(unknown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DaemonLocalNetworkTest,
+    ::testing::Values(
+        // An older client: today's behaviour, the local network stays closed.
+        LocalNetworkCase { "EnableWithoutTheKey", { { "command", "VPN_ENABLE_KILL_SWITCH" } }, false, "enable" },
+        LocalNetworkCase { "DisableWithoutTheKey", { { "command", "VPN_DISABLE_KILL_SWITCH" } }, false, "disable" },
+        LocalNetworkCase { "EnableAllowing", { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", true } },
+            true, "enable" },
+        LocalNetworkCase { "EnableNotAllowing",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", false } }, false, "enable" },
+        LocalNetworkCase { "DisableAllowing",
+            { { "command", "VPN_DISABLE_KILL_SWITCH" }, { "allowLocalNetwork", true } }, true, "disable" },
+        LocalNetworkCase { "AllowingAsText",
+            { { "command", "VPN_ENABLE_KILL_SWITCH" }, { "allowLocalNetwork", "true" } }, false, "enable" },
+        LocalNetworkCase { "AllowingAsNumber", { { "command", "VPN_DISABLE_KILL_SWITCH" }, { "allowLocalNetwork", 1 } },
+            false, "disable" }),
+    [](const ::testing::TestParamInfo<LocalNetworkCase>& info) { return std::string(info.param.name); });
+
+// What the client's send operations put on the wire for each choice, read back by the daemon.
+struct LocalNetworkSendCase {
+    const char* name;
+    std::function<void(DaemonConnection&)> send;
+    bool allowed;
+};
+
+class DaemonLocalNetworkSendTest : public DaemonProtocolFixture,
+                                   public ::testing::WithParamInterface<LocalNetworkSendCase> { };
+
+TEST_P(DaemonLocalNetworkSendTest, ReachesTheDaemon)
+{
+    auto daemon = startDaemon();
+    auto client = startClient();
+    ASSERT_TRUE(waitConnected(*client));
+    QSignalSpy choice(daemon.get(), &DaemonEndpoint::localNetworkAccessReceived);
+    GetParam().send(*client);
+    ASSERT_TRUE(choice.wait(5000));
+    EXPECT_EQ(choice.at(0).at(0).toBool(), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, DaemonLocalNetworkSendTest,
+    ::testing::Values(
+        LocalNetworkSendCase { "EnableAllowing", [](DaemonConnection& c) { c.sendEnableVPNKillSwitch(true); }, true },
+        LocalNetworkSendCase {
+            "EnableNotAllowing", [](DaemonConnection& c) { c.sendEnableVPNKillSwitch(false); }, false },
+        LocalNetworkSendCase { "DisableAllowing", [](DaemonConnection& c) { c.sendDisableVPNKillSwitch(true); }, true },
+        LocalNetworkSendCase {
+            "DisableNotAllowing", [](DaemonConnection& c) { c.sendDisableVPNKillSwitch(false); }, false }),
+    [](const ::testing::TestParamInfo<LocalNetworkSendCase>& info) { return std::string(info.param.name); });

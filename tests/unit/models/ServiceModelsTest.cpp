@@ -277,31 +277,63 @@ TEST(ServiceModelsTest, SettingsCreate)
         std::optional<QString> selected, connected;
         bool killSwitch;
         std::optional<TimePoint> loggedIn;
+        bool localNetwork;
         bool valid;
     };
     const Case cases[] = {
-        { "nothing", absent, absent, false, std::nullopt, false },
-        { "only empty texts and a zero date", text(""), text(""), false, TimePoint(), false },
-        { "only the kill switch", absent, absent, true, std::nullopt, true },
-        { "only a selection", text("de-1"), absent, false, std::nullopt, true },
-        { "only a connected entry", absent, text("de-1"), false, std::nullopt, true },
-        { "only a sign-in date", absent, absent, false, t0, true },
-        { "everything", text("de-1"), text("de-2"), true, t0, true },
+        { "nothing", absent, absent, false, std::nullopt, false, false },
+        { "only empty texts and a zero date", text(""), text(""), false, TimePoint(), false, false },
+        { "only the kill switch", absent, absent, true, std::nullopt, false, true },
+        { "only a selection", text("de-1"), absent, false, std::nullopt, false, true },
+        { "only a connected entry", absent, text("de-1"), false, std::nullopt, false, true },
+        { "only a sign-in date", absent, absent, false, t0, false, true },
+        { "only local network access", absent, absent, false, std::nullopt, true, true },
+        { "everything", text("de-1"), text("de-2"), true, t0, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto map = storedForm(SettingsModel::create(c.selected, c.connected, c.killSwitch, c.loggedIn));
+        const auto map
+            = storedForm(SettingsModel::create(c.selected, c.connected, c.killSwitch, c.loggedIn, c.localNetwork));
         ASSERT_EQ(map.has_value(), c.valid);
         if (map) {
             EXPECT_EQ(map->contains("configuration"), c.selected.has_value());
             EXPECT_EQ(map->contains("connected_configuration"), c.connected.has_value());
             EXPECT_EQ(map->contains("logged_in_date"), c.loggedIn.has_value());
             EXPECT_EQ(map->value("vpn_kill_switch"), QVariant(c.killSwitch));
+            // Written only when on: the version before reads the record as it always did.
+            EXPECT_EQ(map->contains("allow_local_network"), c.localNetwork);
+            EXPECT_EQ(map->value("allow_local_network").toBool(), c.localNetwork);
         }
     }
     const auto zeroDate = SettingsModel::create(absent, absent, true, TimePoint());
     ASSERT_TRUE(zeroDate);
     EXPECT_FALSE(zeroDate->getLoggedInDate()) << "a zero time point counts as absent";
+}
+
+TEST(ServiceModelsTest, SettingsFromBeforeTheLocalNetworkChoiceReadAsOff)
+{
+    const auto older
+        = SettingsModel::deserialize(QVariantMap { { "configuration", "de-1" }, { "vpn_kill_switch", true } });
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(older->getAllowLocalNetwork());
+    EXPECT_TRUE(older->getVpnKillSwitch());
+}
+
+// Changing one choice keeps everything else; a record left empty is no record.
+TEST(ServiceModelsTest, SettingsChangeOneChoice)
+{
+    const auto full = SettingsModel::create(text("de-1"), text("de-2"), true, t0, false);
+    const auto allowed = SettingsModel::withLocalNetworkAccess(full, true);
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(*allowed, *SettingsModel::create(text("de-1"), text("de-2"), true, t0, true));
+    EXPECT_EQ(*SettingsModel::withVpnKillSwitch(allowed, false),
+        *SettingsModel::create(text("de-1"), text("de-2"), false, t0, true));
+
+    EXPECT_EQ(SettingsModel::withLocalNetworkAccess(std::nullopt, true),
+        SettingsModel::create(absent, absent, false, std::nullopt, true));
+    EXPECT_FALSE(
+        SettingsModel::withLocalNetworkAccess(SettingsModel::withLocalNetworkAccess(std::nullopt, true), false));
+    EXPECT_FALSE(SettingsModel::withVpnKillSwitch(std::nullopt, false));
 }
 
 TEST(ServiceModelsTest, ReviewStates)

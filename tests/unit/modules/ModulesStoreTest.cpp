@@ -243,6 +243,39 @@ TEST_F(ModulesStoreTest, KillSwitchRecordsTheChoice)
     EXPECT_EQ(changed.count(), 5);
 }
 
+TEST_F(ModulesStoreTest, LocalNetworkAccessRecordsTheChoiceBesideTheOthers)
+{
+    SettingsModule module(nullptr, settings.get(), nullptr);
+    QSignalSpy changed(&module, &SettingsModule::localNetworkAccessChanged);
+    EXPECT_FALSE(module.getIsLocalNetworkAccessEnabled()) << "off by default";
+
+    module.doEnableLocalNetworkAccess();
+    EXPECT_TRUE(module.getIsLocalNetworkAccessEnabled());
+    EXPECT_EQ(
+        settings->fetchSettingsModel(), SettingsModel::create(std::nullopt, std::nullopt, false, std::nullopt, true));
+    module.doDisableLocalNetworkAccess();
+    EXPECT_FALSE(settings->fetchSettingsModel().has_value()) << "nothing else in the record: it goes";
+
+    // The kill switch, the selection and the sign-in date stay as they were; and the other way
+    // round, the kill switch's switch keeps this choice.
+    settings->storeSettingsModel(SampleRecords::settings());
+    module.doEnableVPNKillSwitch();
+    module.doEnableLocalNetworkAccess();
+    module.doDisableVPNKillSwitch();
+    const std::optional<SettingsModel> stored = settings->fetchSettingsModel();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->getAllowLocalNetwork());
+    EXPECT_FALSE(stored->getVpnKillSwitch());
+    EXPECT_EQ(stored->getSelectedConfiguration(), SampleRecords::settings().getSelectedConfiguration());
+    EXPECT_EQ(stored->getLoggedInDate(), SampleRecords::settings().getLoggedInDate());
+    // So does choosing a server.
+    ConfigurationsModule configurations(nullptr, settings.get(), nullptr);
+    configurations.doSelect(QStringLiteral("other"));
+    EXPECT_TRUE(settings->fetchSettingsModel()->getAllowLocalNetwork());
+    // Every change of the record is announced.
+    EXPECT_EQ(changed.count(), 7);
+}
+
 // --- provider and platform links ------------------------------------------------------------
 
 TEST_F(ModulesStoreTest, ProviderRegistrationAndStatus)

@@ -5,6 +5,7 @@
 #include "../ipc/ScriptedDaemon.h"
 
 #include "core/SettingsManager.h"
+#include "ipc/ClientEndpoint.h"
 #include "ipc/DaemonConnection.h"
 #include "ipc/DaemonEndpoint.h"
 #include "models/ProviderModel.h"
@@ -43,8 +44,11 @@ protected:
 
     void recordCommands()
     {
-        QObject::connect(daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(),
-            [this](const QVariantMap& command) { commands << command.value(QStringLiteral("command")).toString(); });
+        QObject::connect(
+            daemon.get(), &ScriptedDaemon::commandReceived, daemon.get(), [this](const QVariantMap& command) {
+                commands << command.value(QStringLiteral("command")).toString();
+                messages << command;
+            });
     }
 
     // The daemon goes away and a new one takes its name, as after a crash or an upgrade; the client
@@ -56,6 +60,7 @@ protected:
         daemon = std::make_unique<ScriptedDaemon>(suffix);
         ASSERT_TRUE(daemon->isListening());
         commands.clear();
+        messages.clear();
         recordCommands();
         auto* timer = connection.findChild<QTimer*>(QStringLiteral("reconnectTimer"));
         ASSERT_NE(timer, nullptr);
@@ -97,6 +102,7 @@ protected:
     SettingsManager settings;
     std::unique_ptr<ScriptedDaemon> daemon = std::make_unique<ScriptedDaemon>(suffix);
     QStringList commands;
+    QList<QVariantMap> messages;
     DaemonConnection connection { suffix, ::geteuid(), nullptr };
     DaemonVPNLayer layer { &connection, &settings, nullptr };
 };
@@ -305,6 +311,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, DaemonVPNLayerReadyTest,
         ReadyCase { "OffBeforeAnyConnect", false, false, {} },
         ReadyCase { "OnAfterADaemonRestart", true, true, { "VPN_ENABLE_KILL_SWITCH" } },
         ReadyCase { "OffAfterADaemonRestart", false, true, { "VPN_DISABLE_KILL_SWITCH" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The local network's choice travels on the kill-switch commands: after READY, with a connect, and
+// with a change, while there is a connection or once the daemon heard of a switch that is on.
+// Each step stores a settings record (kill switch, local network); "connect" connects instead.
+struct LocalNetworkStep {
+    const char* action; // "store" or "connect" or "select"
+    bool killSwitch = false;
+    bool localNetwork = false;
+};
+
+struct LocalNetworkSendCase {
+    const char* name;
+    bool killSwitchAtStart;
+    bool localNetworkAtStart;
+    QList<LocalNetworkStep> steps;
+    // The commands after READY, each with its choice: "VPN_ENABLE_KILL_SWITCH true" and so on.
+    QStringList expected;
+};
+
+class DaemonVPNLayerLocalNetworkTest : public DaemonVPNLayerTest,
+                                       public ::testing::WithParamInterface<LocalNetworkSendCase> { };
+
+TEST_P(DaemonVPNLayerLocalNetworkTest, SendsTheChoiceWhereTheDaemonNeedsIt)
+{
+    const LocalNetworkSendCase& c = GetParam();
+    settings.storeSettingsModel(
+        SettingsModel::create(std::nullopt, std::nullopt, c.killSwitchAtStart, std::nullopt, c.localNetworkAtStart));
+    ready();
+    for (const LocalNetworkStep& step : c.steps) {
+        if (QLatin1String(step.action) == QLatin1String("connect")) {
+            connectAndConfirm();
+        } else if (QLatin1String(step.action) == QLatin1String("select")) {
+            // Another part of the record changes: nothing new for the daemon.
+            settings.storeSettingsModel(SettingsModel::create(QStringLiteral("other"), std::nullopt,
+                settings.fetchSettingsModel()->getVpnKillSwitch(), std::nullopt,
+                settings.fetchSettingsModel()->getAllowLocalNetwork()));
+        } else {
+            settings.storeSettingsModel(
+                SettingsModel::create(std::nullopt, std::nullopt, step.killSwitch, std::nullopt, step.localNetwork));
+        }
+    }
+    // The login command marks the end of what the daemon has been sent.
+    connection.sendLogin();
+    received(c.expected.size() + 1);
+    QStringList sent;
+    for (const QVariantMap& message : qAsConst(messages)) {
+        const QString command = message.value(QStringLiteral("command")).toString();
+        if (command.endsWith(QLatin1String("KILL_SWITCH"))) {
+            const QVariant choice = message.value(ClientEndpoint::commandAllowLocalNetworkKey);
+            EXPECT_EQ(choice.type(), QVariant::Bool) << command.toStdString();
+            sent << command + (choice.toBool() ? QStringLiteral(" true") : QStringLiteral(" false"));
+        } else {
+            sent << command;
+        }
+    }
+    EXPECT_EQ(sent, c.expected + QStringList({ "VPN_LOGIN" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DaemonVPNLayerLocalNetworkTest,
+    ::testing::Values(
+        LocalNetworkSendCase { "OnWithTheKillSwitchAtReady", true, true, {}, { "VPN_ENABLE_KILL_SWITCH true" } },
+        // The daemon blocks without a tunnel: it hears the change at once.
+        LocalNetworkSendCase { "ChangedUnderTheKillSwitchWithoutATunnel", true, false,
+            { { "store", true, true }, { "store", true, false } },
+            { "VPN_ENABLE_KILL_SWITCH false", "VPN_ENABLE_KILL_SWITCH true", "VPN_ENABLE_KILL_SWITCH false" } },
+        // No table and no tunnel: nothing to tell until the connect, which carries it.
+        LocalNetworkSendCase { "ChangedWithoutKillSwitchOrTunnel", false, false,
+            { { "store", false, true }, { "connect" } }, { "VPN_CONNECT", "VPN_DISABLE_KILL_SWITCH true" } },
+        LocalNetworkSendCase { "ChangedWhileConnected", false, false,
+            { { "connect" }, { "store", false, true }, { "store", false, false } },
+            { "VPN_CONNECT", "VPN_DISABLE_KILL_SWITCH false", "VPN_DISABLE_KILL_SWITCH true",
+                "VPN_DISABLE_KILL_SWITCH false" } },
+        LocalNetworkSendCase {
+            "OtherSettingsSendNothing", true, true, { { "select" } }, { "VPN_ENABLE_KILL_SWITCH true" } },
+        // Once the daemon heard the switch on, turning it off reaches it without a tunnel too.
+        LocalNetworkSendCase { "KillSwitchTurnedOffWithoutATunnel", true, true, { { "store", false, true } },
+            { "VPN_ENABLE_KILL_SWITCH true", "VPN_DISABLE_KILL_SWITCH true" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Connects that the layer refuses without sending anything.

@@ -8,7 +8,8 @@ export class AccountPresenter extends Presenter {
             showName: false, name: "", showSubscriptionInfo: false, subscriptionName: "",
             showExpirationDate: false, expirationDate: "", showTimeLimit: false, timeLimit: "",
             showDataLimit: false, dataLimit: "", showConnectionLog: false, showVPNKillSwitch: false,
-            vpnKillSwitchEnabled: false, vpnKillSwitchInitialized: false, showRenewSubscriptionButton: false,
+            vpnKillSwitchEnabled: false, vpnKillSwitchInitialized: false, showLocalNetworkAccess: false,
+            localNetworkAccessEnabled: false, showRenewSubscriptionButton: false,
             showSubscribeButton: false, showLogoutButton: false, showManageAccountButton: false,
         }));
     }
@@ -18,8 +19,10 @@ export class AccountPresenter extends Presenter {
         m.account.watchForChanges(this);
         m.vpnStatistics.watchForChanges(this);
         m.settings.watchForVPNKillSwitch(this);
+        m.settings.watchForLocalNetworkAccess(this);
         this.refresh();
         this.onVPNKillSwitchChanged();
+        this.onLocalNetworkAccessChanged();
     }
 
     onDeactivated() {
@@ -27,6 +30,7 @@ export class AccountPresenter extends Presenter {
         m.account.unwatchForChanges(this);
         m.vpnStatistics.unwatchForChanges(this);
         m.settings.unwatchForVPNKillSwitch(this);
+        m.settings.unwatchForLocalNetworkAccess(this);
         m.account.cancelLogout(this);
     }
 
@@ -52,6 +56,7 @@ export class AccountPresenter extends Presenter {
             showSubscribeButton: online && !subscribed,
             showRenewSubscriptionButton: online && subscribed,
             showVPNKillSwitch: loggedIn && this.modules.settings.isVPNKillSwitchAvailable(),
+            showLocalNetworkAccess: loggedIn,
             showLogoutButton: loggedIn && !features.isFreeAccount(),
             showConnectionLog: loggedIn && features.isLogsScreenEnabled(),
         });
@@ -77,6 +82,10 @@ export class AccountPresenter extends Presenter {
         }
     }
 
+    onLocalNetworkAccessChanged() {
+        this.updateState({ localNetworkAccessEnabled: this.modules.settings.isLocalNetworkAccessEnabled() });
+    }
+
     // User actions.
 
     manageAccount() { this.modules.account.doManageAccount(); }
@@ -87,6 +96,14 @@ export class AccountPresenter extends Presenter {
             this.modules.settings.doDisableVPNKillSwitch();
         } else {
             this.modules.settings.doEnableVPNKillSwitch();
+        }
+    }
+
+    toggleLocalNetworkAccess() {
+        if (this.modules.settings.isLocalNetworkAccessEnabled()) {
+            this.modules.settings.doDisableLocalNetworkAccess();
+        } else {
+            this.modules.settings.doEnableLocalNetworkAccess();
         }
     }
 

@@ -105,6 +105,14 @@ FocusScope {
                 checked: view.viewState.vpnKillSwitchEnabled
                 onToggled: view.presenter.toggleVPNKillSwitch()
             }
+            SwitchItem {
+                objectName: "localNetworkAccessSwitch"
+                width: parent.width
+                visible: view.viewState.showLocalNetworkAccess
+                text: qsTr("Allow local network access")
+                checked: view.viewState.localNetworkAccessEnabled
+                onToggled: view.presenter.toggleLocalNetworkAccess()
+            }
             ButtonItem {
                 width: parent.width
                 visible: view.viewState.showConnectionLog

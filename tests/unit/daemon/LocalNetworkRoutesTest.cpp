@@ -1,0 +1,193 @@
+// The local subnets kept outside a tunnel whose routes cover them, in a network namespace of the
+// test's own (root; it skips otherwise): a "LAN" link and a "tunnel" link joined to nothing, the
+// tunnel holding routes more specific than the LAN's. What counts is the kernel's answer to
+// `ip route get`, before, while and after the rules are in place.
+#include "routing/LocalNetworkRoutes.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+QString run(const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("/usr/sbin/ip"), arguments);
+    ip.waitForFinished(10000);
+    if (exitCode) {
+        *exitCode = ip.exitStatus() == QProcess::NormalExit ? ip.exitCode() : -1;
+    }
+    return QString::fromUtf8(ip.readAllStandardOutput() + ip.readAllStandardError());
+}
+
+// The interface the kernel would send to `address` by.
+QString deviceFor(const QString& address)
+{
+    const QStringList words
+        = run({ QStringLiteral("route"), QStringLiteral("get"), address }).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int at = words.indexOf(QStringLiteral("dev"));
+    return at >= 0 && at + 1 < words.size() ? words.at(at + 1) : QStringLiteral("unreachable");
+}
+
+class LocalNetworkRoutesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0) {
+            s_isolated = setUpLinks();
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!s_isolated) {
+            GTEST_SKIP() << "a network namespace of its own needs root and veth";
+        }
+    }
+
+    void TearDown() override
+    {
+        QString problem;
+        // Whatever a test left, the next one starts without it.
+        LocalNetworkRoutes(identity).remove(&problem);
+    }
+
+    static bool setUpLinks()
+    {
+        const QList<QStringList> commands {
+            { "link", "set", "lo", "up" },
+            { "link", "add", "lan0", "type", "veth", "peer", "name", "lan0peer" },
+            { "link", "add", "tun9", "type", "veth", "peer", "name", "tun9peer" },
+            { "link", "set", "lan0", "up" },
+            { "link", "set", "lan0peer", "up" },
+            { "link", "set", "tun9", "up" },
+            { "link", "set", "tun9peer", "up" },
+            { "addr", "add", "192.168.77.2/24", "dev", "lan0" },
+            { "addr", "add", "fd77::2/64", "dev", "lan0", "nodad" },
+            { "addr", "add", "10.9.0.2/24", "dev", "tun9" },
+            // What a server pushes: the LAN's halves, more specific than the LAN itself, and the
+            // default route in halves.
+            { "route", "add", "192.168.77.0/25", "dev", "tun9" },
+            { "route", "add", "192.168.77.128/25", "dev", "tun9" },
+            { "route", "add", "0.0.0.0/1", "dev", "tun9" },
+            { "route", "add", "128.0.0.0/1", "dev", "tun9" },
+            { "-6", "route", "add", "fd77::/65", "dev", "tun9" },
+            { "-6", "route", "add", "fd77::8000:0:0:0/65", "dev", "tun9" },
+        };
+        for (const QStringList& command : commands) {
+            int exitCode = -1;
+            const QString output = run(command, &exitCode);
+            if (exitCode != 0) {
+                std::cerr << "ip " << command.join(' ').toStdString() << ": " << output.toStdString() << "\n";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString rules() const
+    {
+        return run({ QStringLiteral("rule"), QStringLiteral("show") })
+            + run({ QStringLiteral("-6"), QStringLiteral("rule"), QStringLiteral("show") });
+    }
+
+    static bool s_isolated;
+    const LocalNetworkRoutes::Identity identity = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_t"));
+};
+
+bool LocalNetworkRoutesTest::s_isolated = false;
+
+// Where each address goes, in order: without the rules, with them, and once they are removed.
+struct RouteCase {
+    const char* name;
+    QString address;
+    QString before;
+    QString kept;
+};
+
+class LocalNetworkRoutesCaseTest : public LocalNetworkRoutesTest, public ::testing::WithParamInterface<RouteCase> { };
+
+TEST_P(LocalNetworkRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
+{
+    const RouteCase& c = GetParam();
+    EXPECT_EQ(deviceFor(c.address), c.before);
+    LocalNetworkRoutes routes(identity);
+    QString problem;
+    const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_TRUE(routes.isApplied());
+    EXPECT_EQ(deviceFor(c.address), c.kept) << rules().toStdString();
+    ASSERT_TRUE(routes.remove(&problem)) << problem.toStdString();
+    EXPECT_FALSE(routes.isApplied());
+    EXPECT_EQ(deviceFor(c.address), c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
+    ::testing::Values(
+        // The printer beside the machine: into the tunnel by the pushed halves, back on its link.
+        RouteCase { "LANHostUnderAPushedRoute", QStringLiteral("192.168.77.9"), QStringLiteral("tun9"),
+            QStringLiteral("lan0") },
+        RouteCase { "LANHostUnderTheOtherHalf", QStringLiteral("192.168.77.200"), QStringLiteral("tun9"),
+            QStringLiteral("lan0") },
+        RouteCase { "IPv6LANHost", QStringLiteral("fd77::9"), QStringLiteral("tun9"), QStringLiteral("lan0") },
+        // Private but not local: nothing of the LAN leads there, the tunnel keeps it.
+        RouteCase {
+            "PrivateAddressBeyondTheLAN", QStringLiteral("10.50.0.1"), QStringLiteral("tun9"), QStringLiteral("tun9") },
+        // The tunnel's own subnet is private too, and stays the tunnel's.
+        RouteCase { "TheTunnelsOwnSubnet", QStringLiteral("10.9.0.1"), QStringLiteral("tun9"), QStringLiteral("tun9") },
+        // Everything else is not touched.
+        RouteCase { "PublicAddress", QStringLiteral("198.51.100.1"), QStringLiteral("tun9"), QStringLiteral("tun9") }),
+    [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LocalNetworkRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
+{
+    LocalNetworkRoutes routes(identity);
+    QString problem;
+    std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_TRUE(kept->contains(QStringLiteral("192.168.77.0/24"))) << kept->join(',').toStdString();
+    EXPECT_TRUE(kept->contains(QStringLiteral("fd77::/64"))) << kept->join(',').toStdString();
+    for (const QString& subnet : *kept) {
+        EXPECT_FALSE(subnet.startsWith(QStringLiteral("10.9."))) << "the tunnel's own route stays out";
+    }
+    // One rule per range and family, at the instance's priority.
+    EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(identity.table)), 6) << rules().toStdString();
+
+    // Taken again (the tunnel came back): the same rules, not twice as many.
+    kept = routes.apply(QStringLiteral("tun9"), &problem);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(identity.table)), 6) << rules().toStdString();
+}
+
+TEST_F(LocalNetworkRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
+{
+    QString problem;
+    {
+        LocalNetworkRoutes crashed(identity);
+        ASSERT_TRUE(crashed.apply(QStringLiteral("tun9"), &problem)) << problem.toStdString();
+    }
+    EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0")) << "left in place by the destructor";
+
+    // Another instance's rules are not this one's to remove.
+    const LocalNetworkRoutes::Identity other = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_other"));
+    ASSERT_NE(other.table, identity.table);
+    LocalNetworkRoutes otherRoutes(other);
+    ASSERT_TRUE(otherRoutes.remove(&problem)) << problem.toStdString();
+    EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0"));
+
+    LocalNetworkRoutes again(identity);
+    ASSERT_TRUE(again.remove(&problem)) << problem.toStdString();
+    EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("tun9"));
+    EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(identity.table))) << rules().toStdString();
+    EXPECT_TRUE(run(
+        { QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"), QString::number(identity.table) })
+                    .trimmed()
+                    .isEmpty());
+}
+
+} // namespace
