@@ -50,7 +50,8 @@ TestCase {
         compare(L["upgrade_alert.force_message"], "Your application version is outdated.  Please upgrade the application");
         verify(L["vpnkillswitch_alert.message"].indexOf("connection.  If there") > 0);
         compare(L["status.connected"].arg("Zurich"), "Connected to Zurich");
-        compare(Object.keys(L).length, 24);
+        compare(L["status.reconnecting"].arg("Zurich"), "Reconnecting to Zurich");
+        compare(Object.keys(L).length, 25);
         compare(L["daemon_refusal_alert.title"], "No access to the VPN service");
     }
 
