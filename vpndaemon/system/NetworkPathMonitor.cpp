@@ -10,15 +10,12 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/route.h>
+#include <netlink/socket.h>
 
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 
 #include <memory>
 
@@ -28,6 +25,15 @@ struct AddressDeleter {
     void operator()(nl_addr* address) const { nl_addr_put(address); }
 };
 using Address = std::unique_ptr<nl_addr, AddressDeleter>;
+
+struct LinkDeleter {
+    void operator()(rtnl_link* link) const { rtnl_link_put(link); }
+};
+using Link = std::unique_ptr<rtnl_link, LinkDeleter>;
+
+// The carrier flag of rtnetlink's link flags (linux/if.h's IFF_LOWER_UP, which cannot be included
+// beside net/if.h).
+constexpr unsigned LowerUp = 1u << 16;
 
 int familyOf(const IPAddress& address)
 {
@@ -80,7 +86,11 @@ bool NetworkPathMonitor::open(QString* problem)
     if (m_manager) {
         return true;
     }
-    int result = nl_cache_mngr_alloc(nullptr, NETLINK_ROUTE, 0, &m_manager);
+    m_query = nl_socket_alloc();
+    int result = m_query ? nl_connect(m_query, NETLINK_ROUTE) : -NLE_NOMEM;
+    if (result >= 0) {
+        result = nl_cache_mngr_alloc(nullptr, NETLINK_ROUTE, 0, &m_manager);
+    }
     // The caches are filled here, and then kept current by the notifications the manager reads.
     for (const auto& [name, cache] : { std::pair { "route/link", &m_links }, std::pair { "route/addr", &m_addresses },
              std::pair { "route/route", &m_routes } }) {
@@ -107,6 +117,10 @@ void NetworkPathMonitor::close()
         nl_cache_mngr_free(m_manager);
     }
     m_manager = nullptr;
+    if (m_query) {
+        nl_socket_free(m_query);
+    }
+    m_query = nullptr;
     m_links = m_addresses = m_routes = nullptr;
     m_settle.stop();
 }
@@ -161,21 +175,18 @@ std::optional<NetworkPathMonitor::Path> NetworkPathMonitor::currentPath() const
     const Address target(parsed);
 
     // The link's state is asked of the kernel: the cache's copy of a link can lag behind (libnl
-    // merges the per-family link notifications into one object).
+    // merges the per-family link notifications into one object). The carrier counts (IFF_LOWER_UP),
+    // not IFF_RUNNING, which the kernel sets up to a second after a link came up and already carries
+    // traffic.
     const auto usableLink = [this](int index) {
-        char name[IF_NAMESIZE] = {};
-        if (!::if_indextoname(static_cast<unsigned>(index), name) || m_tunnelInterface == QLatin1String(name)) {
+        rtnl_link* found = nullptr;
+        if (rtnl_link_get_kernel(m_query, index, nullptr, &found) < 0 || !found) {
             return false;
         }
-        ifreq request {};
-        std::memcpy(request.ifr_name, name, sizeof name);
-        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const bool known = probe >= 0 && ::ioctl(probe, SIOCGIFFLAGS, &request) == 0;
-        if (probe >= 0) {
-            ::close(probe);
-        }
-        // IFF_RUNNING: the link is up and has its carrier.
-        return known && (request.ifr_flags & IFF_UP) && (request.ifr_flags & IFF_RUNNING);
+        const Link link(found);
+        const char* name = rtnl_link_get_name(link.get());
+        const unsigned flags = rtnl_link_get_flags(link.get());
+        return (flags & IFF_UP) && (flags & LowerUp) && m_tunnelInterface != QLatin1String(name ? name : "");
     };
 
     // The longest matching prefix of the main table, then the lowest metric, as the kernel chooses.

@@ -11,6 +11,7 @@
 
 struct nl_cache;
 struct nl_cache_mngr;
+struct nl_sock;
 class QSocketNotifier;
 
 // Watches, over rtnetlink, the way the machine would reach one address outside a tunnel: which
@@ -69,6 +70,8 @@ private:
     nl_cache* m_links = nullptr;
     nl_cache* m_addresses = nullptr;
     nl_cache* m_routes = nullptr;
+    // For asking the kernel about one link, now.
+    nl_sock* m_query = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_settle;
 
