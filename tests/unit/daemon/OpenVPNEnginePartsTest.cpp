@@ -388,15 +388,29 @@ TEST(OpenVPNEngineTest, DaemonDirectivesComeLastAndNameNoScriptOrFile)
                      .contains(QStringLiteral("auth-user-pass")));
 }
 
-TEST(DNSConfiguratorTest, RewritesTheFileAndPutsTheOldTextBack)
-{
+// A resolver file in a directory of the test's own.
+class ResolverFileTest : public ::testing::Test {
+protected:
+    void write(const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QByteArray read() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("resolv.conf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("nameserver 192.0.2.1\noptions edns0\n");
-    file.close();
+};
 
+TEST_F(ResolverFileTest, RewritesTheFileAndPutsTheOldTextBack)
+{
+    write("nameserver 192.0.2.1\noptions edns0\n");
     {
         DNSConfigurator dns(path);
         QString problem;
@@ -404,42 +418,31 @@ TEST(DNSConfiguratorTest, RewritesTheFileAndPutsTheOldTextBack)
         const DNSSettings settings { { { QStringLiteral("10.8.0.53"), 53 }, { QStringLiteral("10.8.0.54"), 5353 } },
             { QStringLiteral("vpn.example") } };
         ASSERT_TRUE(dns.apply(QStringLiteral("lumenharbor0"), settings, &problem));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray applied = file.readAll();
-        file.close();
+        const QByteArray applied = read();
         EXPECT_TRUE(applied.contains("\nnameserver 10.8.0.53\nsearch vpn.example\n"));
         EXPECT_FALSE(applied.contains("192.0.2.1"));
         EXPECT_FALSE(applied.contains("10.8.0.54"));
         EXPECT_EQ(dns.restore(), path + QStringLiteral(" restored"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.1\noptions edns0\n"));
-        file.close();
+        EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.1\noptions edns0\n"));
 
         // A file someone else rewrote while the tunnel was up is theirs: it stays.
         ASSERT_TRUE(
             dns.apply(QStringLiteral("lumenharbor0"), { { { QStringLiteral("10.8.0.53"), 53 } }, {} }, &problem));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("nameserver 192.0.2.99\n");
-        file.close();
+        write("nameserver 192.0.2.99\n");
     }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.99\n"));
+    EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.99\n"));
 }
 
-TEST(DNSConfiguratorTest, SameResolversAgainLeaveTheFileAsItIs)
+TEST_F(ResolverFileTest, SameResolversAgainLeaveTheFileAsItIs)
 {
-    QTemporaryDir directory;
-    const QString path = directory.filePath(QStringLiteral("resolv.conf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("nameserver 192.0.2.1\n");
-    file.close();
+    write("nameserver 192.0.2.1\n");
     DNSConfigurator dns(path);
     QString problem;
     const DNSSettings settings { { { QStringLiteral("10.8.0.53"), 53 } }, { QStringLiteral("vpn.example") } };
     ASSERT_TRUE(dns.apply(QStringLiteral("lumenharbor0"), settings, &problem));
     // Dated back, so that a rewrite, however fast, shows.
     const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-1);
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
     file.close();
@@ -449,22 +452,14 @@ TEST(DNSConfiguratorTest, SameResolversAgainLeaveTheFileAsItIs)
     // Others are put in place, and the earlier text still comes back at the end.
     const DNSSettings other { { { QStringLiteral("10.8.0.54"), 53 } }, {} };
     ASSERT_TRUE(dns.apply(QStringLiteral("lumenharbor0"), other, &problem));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("nameserver 10.8.0.54\n"));
-    file.close();
+    EXPECT_TRUE(read().contains("nameserver 10.8.0.54\n"));
     EXPECT_EQ(dns.restore(), path + QStringLiteral(" restored"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.1\n"));
+    EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.1\n"));
 }
 
-TEST(DNSConfiguratorTest, NoResolverMeansNothingChanges)
+TEST_F(ResolverFileTest, NoResolverMeansNothingChanges)
 {
-    QTemporaryDir directory;
-    const QString path = directory.filePath(QStringLiteral("resolv.conf"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("nameserver 192.0.2.1\n");
-    file.close();
+    write("nameserver 192.0.2.1\n");
     DNSConfigurator dns(path);
     QString problem;
     EXPECT_FALSE(dns.apply(QStringLiteral("lumenharbor0"), { {}, { QStringLiteral("vpn.example") } }, &problem));
@@ -474,8 +469,7 @@ TEST(DNSConfiguratorTest, NoResolverMeansNothingChanges)
     EXPECT_FALSE(
         dns.apply(QStringLiteral("lumenharbor0"), { { { QStringLiteral("10.8.0.53"), 5353 } }, {} }, &problem));
     EXPECT_TRUE(problem.contains(QStringLiteral("53"))) << problem.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("nameserver 192.0.2.1\n"));
+    EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.1\n"));
 }
 
 // Debian's resolvconf puts the records of /run/resolvconf/interface in the order of the patterns in
