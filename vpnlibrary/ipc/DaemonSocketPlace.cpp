@@ -18,3 +18,8 @@ QString DaemonSocketPlace::sharedSocketName() const
 {
     return QStringLiteral("/tmp/com.lumenharbor.lumenharbord") + m_nameSuffix;
 }
+
+QString DaemonSocketPlace::exclusionSocketName() const
+{
+    return m_directory + QStringLiteral("/lumenharbord-exclusions") + m_nameSuffix;
+}

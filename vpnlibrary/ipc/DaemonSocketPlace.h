@@ -18,6 +18,10 @@ public:
     QString socketName() const;
     // "/tmp/com.lumenharbor.lumenharbord" followed by the suffix.
     QString sharedSocketName() const;
+    // "<directory>/lumenharbord-exclusions" followed by the suffix: where any number of the user's
+    // programs ask, one short request each, to run a process outside the tunnel or to list and end
+    // those exclusions, beside the one client of the main socket.
+    QString exclusionSocketName() const;
 
 private:
     QString m_nameSuffix;
