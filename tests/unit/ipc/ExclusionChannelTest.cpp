@@ -1,0 +1,230 @@
+// The user's end of the exclusion socket against a stand-in speaking the daemon's frames: every
+// kind of reply, in the blocking form and with signals.
+#include "ExclusionSocketStandin.h"
+
+#include "ipc/ExclusionChannel.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using Outcome = ExclusionReply::Outcome;
+using Answer = ExclusionSocketStandin::Answer;
+
+QVariantMap processMap(qint64 pid, const QString& name, const QString& command)
+{
+    return { { QStringLiteral("pid"), pid }, { QStringLiteral("name"), name }, { QStringLiteral("command"), command } };
+}
+
+const std::vector<ExcludedProcess> listedProcesses {
+    { 4100, QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox --new-window") },
+    { 4107, QStringLiteral("Web Content"), QString() },
+};
+
+struct ExchangeCase {
+    const char* name;
+    ExclusionRequest request;
+    Answer answer;
+    Outcome outcome;
+    QString problem;
+    std::vector<ExcludedProcess> processes;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ExchangeCase& c)
+{
+    return stream << c.name;
+}
+
+const QString notRunning = QStringLiteral("the Lumenharbor daemon is not running");
+const QString noAnswer = QStringLiteral("the Lumenharbor daemon did not answer");
+const QString unreadable = QStringLiteral("the Lumenharbor daemon's answer could not be read");
+
+// A frame that looks like one but does not decrypt, then plain bytes.
+const QByteArray garbage = QByteArrayLiteral("HEAD\x01\x02not a frame at allTAIL{\"excluded\": 4100}");
+
+const ExchangeCase exchangeCases[] = {
+    { "Processes", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("processes"),
+              QVariantList {
+                  processMap(4100, QStringLiteral("firefox"), QStringLiteral("/usr/lib/firefox/firefox --new-window")),
+                  processMap(4107, QStringLiteral("Web Content"), QString()) } } },
+            {} },
+        Outcome::Done, QString(), listedProcesses },
+    { "NoProcesses", ExclusionRequest::list(), { QVariantMap { { QStringLiteral("processes"), QVariantList() } }, {} },
+        Outcome::Done, QString(), {} },
+    { "Excluded", ExclusionRequest::exclude(4100), { QVariantMap { { QStringLiteral("excluded"), 4100 } }, {} },
+        Outcome::Done, QString(), {} },
+    { "Ended", ExclusionRequest::end(4107), { QVariantMap { { QStringLiteral("ended"), 4107 } }, {} }, Outcome::Done,
+        QString(), {} },
+    { "Error", ExclusionRequest::exclude(4100),
+        { QVariantMap { { QStringLiteral("error"), QStringLiteral("Process 4100 is not a child of the caller") } },
+            {} },
+        Outcome::Refused, QStringLiteral("Process 4100 is not a child of the caller"), {} },
+    { "ErrorToAList", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("error"), QStringLiteral("Unknown request") } }, {} }, Outcome::Refused,
+        QStringLiteral("Unknown request"), {} },
+    { "AnotherProcessExcluded", ExclusionRequest::exclude(4100),
+        { QVariantMap { { QStringLiteral("excluded"), 4101 } }, {} }, Outcome::Unreadable, unreadable, {} },
+    { "EndedWithoutItsProcess", ExclusionRequest::end(4100), { QVariantMap { { QStringLiteral("ended"), true } }, {} },
+        Outcome::Unreadable, unreadable, {} },
+    { "ProcessesNotAList", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("processes"), QStringLiteral("4100") } }, {} }, Outcome::Unreadable,
+        unreadable, {} },
+    { "ProcessWithoutName", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("processes"),
+              QVariantList {
+                  QVariantMap { { QStringLiteral("pid"), 4100 }, { QStringLiteral("command"), QString() } } } } },
+            {} },
+        Outcome::Unreadable, unreadable, {} },
+    { "ProcessWithFractionalPid", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("processes"),
+              QVariantList { processMap(4100, QStringLiteral("a"), QString()),
+                  QVariantMap { { QStringLiteral("pid"), 41.5 }, { QStringLiteral("name"), QStringLiteral("b") },
+                      { QStringLiteral("command"), QString() } } } } },
+            {} },
+        Outcome::Unreadable, unreadable, {} },
+    { "ErrorNotAText", ExclusionRequest::list(),
+        { QVariantMap { { QStringLiteral("error"), 5 }, { QStringLiteral("processes"), QVariantList() } }, {} },
+        Outcome::Done, QString(), {} },
+    { "Garbage", ExclusionRequest::list(), { std::nullopt, garbage }, Outcome::NoReply, noAnswer, {} },
+    { "ClosedWithoutReply", ExclusionRequest::exclude(4100), { std::nullopt, {} }, Outcome::NoReply, noAnswer, {} },
+};
+
+// A stand-in in a temporary directory of this user (who is the expected daemon user here).
+class ExclusionChannelTest : public ::testing::TestWithParam<ExchangeCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        standin = std::make_unique<ExclusionSocketStandin>(place);
+        ASSERT_TRUE(standin->isListening());
+        const Answer answer = GetParam().answer;
+        standin->setScript([answer](const QVariantMap&, const PeerCredentials&) { return answer; });
+    }
+
+    void expectReply(const ExclusionReply& reply) const
+    {
+        EXPECT_EQ(reply.outcome(), GetParam().outcome);
+        EXPECT_EQ(reply.problem(), GetParam().problem);
+        EXPECT_EQ(reply.processes(), GetParam().processes);
+    }
+
+    QTemporaryDir directory;
+    DaemonSocketPlace place { QStringLiteral("-exclusion-channel-test"), directory.path() };
+    std::unique_ptr<ExclusionSocketStandin> standin;
+};
+
+TEST_P(ExclusionChannelTest, SentAnsweredWithSignals)
+{
+    ExclusionChannel channel(place, ::geteuid(), nullptr);
+    QSignalSpy requests(standin.get(), &ExclusionSocketStandin::requestReceived);
+    QSignalSpy replies(&channel, &ExclusionChannel::replied);
+    channel.send(GetParam().request);
+    EXPECT_TRUE(replies.isEmpty()) << "the reply comes from the event loop";
+    ASSERT_TRUE(replies.wait(5000));
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(ExclusionRequest::fromMessage(requests.at(0).at(0).toMap()), GetParam().request);
+    EXPECT_EQ(requests.at(0).at(1).toLongLong(), ::getpid());
+    EXPECT_EQ(replies.at(0).at(0).value<ExclusionRequest>(), GetParam().request);
+    expectReply(replies.at(0).at(1).value<ExclusionReply>());
+}
+
+TEST_P(ExclusionChannelTest, AskedBlocking)
+{
+    // The blocking form runs no event loop here: the stand-in serves from a thread of its own.
+    QThread thread;
+    QSignalSpy requests(standin.get(), &ExclusionSocketStandin::requestReceived);
+    standin->moveToThread(&thread);
+    thread.start();
+    const ExclusionChannel channel(place, ::geteuid(), nullptr);
+    const ExclusionReply reply = channel.ask(GetParam().request);
+    QMetaObject::invokeMethod(standin.release(), &QObject::deleteLater);
+    thread.quit();
+    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(ExclusionRequest::fromMessage(requests.at(0).at(0).toMap()), GetParam().request);
+    expectReply(reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ExclusionChannelTest, ::testing::ValuesIn(exchangeCases),
+    [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
+
+// Nobody there, or somebody who is not the daemon: nothing is sent and the reply says which.
+struct AbsentCase {
+    const char* name;
+    bool listening;
+    bool daemonIsThisUser;
+    Outcome outcome;
+};
+
+class ExclusionChannelAbsentTest : public ::testing::TestWithParam<AbsentCase> { };
+
+TEST_P(ExclusionChannelAbsentTest, NothingSent)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const DaemonSocketPlace place(QStringLiteral("-exclusion-channel-test"), directory.path());
+    std::optional<ExclusionSocketStandin> standin;
+    std::optional<QSignalSpy> requests;
+    if (GetParam().listening) {
+        standin.emplace(place);
+        requests.emplace(&*standin, &ExclusionSocketStandin::requestReceived);
+    }
+    const uid_t daemonUid = GetParam().daemonIsThisUser ? ::geteuid() : ::geteuid() + 1;
+
+    ExclusionChannel channel(place, daemonUid, nullptr);
+    QSignalSpy replies(&channel, &ExclusionChannel::replied);
+    channel.send(ExclusionRequest::exclude(4100));
+    ASSERT_TRUE(replies.wait(5000));
+    EXPECT_EQ(replies.at(0).at(1).value<ExclusionReply>().outcome(), GetParam().outcome);
+    EXPECT_EQ(channel.ask(ExclusionRequest::list()).outcome(), GetParam().outcome);
+    if (requests) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(requests->isEmpty());
+    }
+}
+
+TEST(ExclusionChannelAbsent, NoDirectoryIsNoDaemon)
+{
+    const ExclusionChannel channel(
+        DaemonSocketPlace(QStringLiteral("-exclusion-channel-test"), QStringLiteral("/nonexistent/lumenharbor")),
+        ::geteuid(), nullptr);
+    const ExclusionReply reply = channel.ask(ExclusionRequest::list());
+    EXPECT_EQ(reply.outcome(), Outcome::NotRunning);
+    EXPECT_EQ(reply.problem(), notRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, ExclusionChannelAbsentTest,
+    ::testing::Values(AbsentCase { "NothingListening", false, true, Outcome::NotRunning },
+        AbsentCase { "AnotherUsersDirectory", true, false, Outcome::Untrusted }),
+    [](const ::testing::TestParamInfo<AbsentCase>& info) { return std::string(info.param.name); });
+
+// Requests as the daemon reads them back.
+TEST(ExclusionRequestMessage, ReadBackAsWritten)
+{
+    for (const ExclusionRequest& request :
+        { ExclusionRequest::list(), ExclusionRequest::exclude(4100), ExclusionRequest::end(2147483647) }) {
+        EXPECT_EQ(ExclusionRequest::fromMessage(request.toMessage()), request);
+    }
+    EXPECT_EQ(ExclusionRequest::exclude(4100).toMessage(),
+        (QVariantMap { { QStringLiteral("request"), QStringLiteral("exclude") }, { QStringLiteral("pid"), 4100 } }));
+}
+
+TEST(ExclusionRequestMessage, PidsThatAreNot)
+{
+    for (const QVariant& pid : { QVariant(0), QVariant(-3), QVariant(2.5), QVariant(QStringLiteral("12")),
+             QVariant(true), QVariant(4294967296.0), QVariant() }) {
+        EXPECT_FALSE(ExclusionRequest::fromMessage(
+            { { QStringLiteral("request"), QStringLiteral("exclude") }, { QStringLiteral("pid"), pid } }))
+            << pid.toString().toStdString();
+    }
+    EXPECT_FALSE(ExclusionRequest::fromMessage(
+        { { QStringLiteral("request"), QStringLiteral("kill") }, { QStringLiteral("pid"), 12 } }));
+}
+
+} // namespace

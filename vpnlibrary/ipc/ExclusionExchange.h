@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ipc/DaemonSocketPlace.h"
+#include "ipc/ExclusionReply.h"
+#include "ipc/ExclusionRequest.h"
+
+#include <QLocalSocket>
+#include <QObject>
+
+#include <optional>
+#include <sys/types.h>
+
+class MessagesStream;
+
+// One connection to the exclusion socket: one request out, one reply back. It runs on signals,
+// driven either by the event loop or by waitForReply(), and finishes exactly once.
+class ExclusionExchange : public QObject {
+    Q_OBJECT
+
+public:
+    ExclusionExchange(const DaemonSocketPlace& place, uid_t daemonUid, ExclusionRequest request, QObject* parent);
+
+    const ExclusionRequest& request() const { return m_request; }
+    // Connects and sends; may finish at once (nothing listens).
+    void start();
+    // Blocks on the socket until the exchange finishes or `timeoutMs` has passed, then returns the
+    // reply (NoReply when the time ran out).
+    ExclusionReply waitForReply(int timeoutMs);
+    // Ends it as NoReply unless it has already finished.
+    void timeOut();
+    // The reply once finished.
+    const std::optional<ExclusionReply>& reply() const { return m_reply; }
+
+signals:
+    void finished(ExclusionReply reply);
+
+private:
+    void socketConnected();
+    void socketFailed(QLocalSocket::LocalSocketError error);
+    void finish(const ExclusionReply& reply);
+
+    DaemonSocketPlace m_place;
+    uid_t m_daemonUid;
+    ExclusionRequest m_request;
+    QLocalSocket* m_socket;
+    MessagesStream* m_stream;
+    bool m_connected = false;
+    std::optional<ExclusionReply> m_reply;
+};
