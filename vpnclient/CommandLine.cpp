@@ -1,7 +1,9 @@
 #include "CommandLine.h"
 
 #include "CommandOutput.h"
+#include "ExcludedLaunch.h"
 #include "RunningClient.h"
+#include "ipc/ExclusionChannel.h"
 
 namespace {
 
@@ -30,6 +32,16 @@ const QList<QCommandLineOption>& platformOptions()
 
 } // namespace
 
+int CommandLine::excludeIndex(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--exclude") || arguments.at(i) == QLatin1String("-exclude")) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 CommandLine::CommandLine(const QStringList& arguments)
     : m_status(QStringLiteral("status"),
         tr("Print the connection status; exit with 0 when connected, 3 when not, 1 when Lumenharbor is not "
@@ -42,24 +54,34 @@ CommandLine::CommandLine(const QStringList& arguments)
     , m_allowLan(QStringLiteral("allow-lan"),
           tr("Allow local network access beside the tunnel (on) or not (off); prints the new state."),
           QStringLiteral("on|off"))
+    , m_exclude(QStringLiteral("exclude"),
+          tr("Run a command, and everything it starts, outside the tunnel; exit with its status. Everything after "
+             "--exclude is the command and its arguments."),
+          QStringLiteral("command [argument...]"))
+    , m_excluded(QStringLiteral("excluded"), tr("List your applications that run outside the tunnel."))
     , m_tray(QStringLiteral("tray"), tr("Start in the tray without showing the window."))
     , m_help(m_parser.addHelpOption())
     , m_version(m_parser.addVersionOption())
 {
     m_parser.setApplicationDescription(tr("Lumenharbor VPN client"));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOptions({ m_status, m_connect, m_disconnect, m_list, m_allowLan, m_tray });
+    m_parser.addOptions({ m_status, m_connect, m_disconnect, m_list, m_allowLan, m_exclude, m_excluded, m_tray });
     m_parser.addOptions(platformOptions());
     m_parser.addPositionalArgument(
         QStringLiteral("server"), tr("The server to connect to, with --connect."), QStringLiteral("[server]"));
-    m_parsed = m_parser.parse(arguments);
+    const int exclude = excludeIndex(arguments);
+    if (exclude >= 0) {
+        m_excludedCommand = arguments.mid(exclude + 1);
+    }
+    // -1 keeps them all.
+    m_parsed = m_parser.parse(arguments.mid(0, exclude));
 }
 
 bool CommandLine::isCommand() const
 {
     return !m_parsed || m_parser.isSet(m_status) || m_parser.isSet(m_connect) || m_parser.isSet(m_disconnect)
-        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_parser.isSet(m_help)
-        || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)
+        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_excludedCommand || m_parser.isSet(m_excluded)
+        || m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)
         || !m_parser.positionalArguments().isEmpty();
 }
 
@@ -77,11 +99,18 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
     }
 
     int commands = 0;
-    for (const QCommandLineOption* option : { &m_status, &m_connect, &m_disconnect, &m_list, &m_allowLan }) {
+    for (const QCommandLineOption* option :
+        { &m_status, &m_connect, &m_disconnect, &m_list, &m_allowLan, &m_excluded }) {
         commands += m_parser.isSet(*option) ? 1 : 0;
     }
+    commands += m_excludedCommand ? 1 : 0;
     if (commands > 1) {
-        output.error(tr("Give only one of --status, --connect, --disconnect, --list and --allow-lan."));
+        output.error(tr("Give only one of --status, --connect, --disconnect, --list, --allow-lan, --exclude and "
+                        "--excluded."));
+        return CommandOutput::UsageError;
+    }
+    if (m_excludedCommand && m_excludedCommand->isEmpty()) {
+        output.error(tr("--exclude needs the command to run"), CommandOutput::helpHint());
         return CommandOutput::UsageError;
     }
     if (m_parser.isSet(m_allowLan) && !allowLan()) {
@@ -93,6 +122,15 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
     if (!server.isEmpty() && !m_parser.isSet(m_connect)) {
         output.error(tr("Unexpected argument: %1").arg(server));
         return CommandOutput::UsageError;
+    }
+
+    if (m_excludedCommand || m_parser.isSet(m_excluded)) {
+        // The daemon answers these; the window need not run.
+        const ExclusionChannel daemon(nameSuffix, nullptr);
+        if (m_excludedCommand) {
+            return ExcludedLaunch(daemon, output).run(*m_excludedCommand);
+        }
+        return output.excludedProcesses(daemon.ask(ExclusionRequest::list()));
     }
 
     const RunningClient client(nameSuffix, clientProgram);

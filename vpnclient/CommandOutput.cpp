@@ -86,6 +86,34 @@ int CommandOutput::reply(const InstanceRequest& request, const InstanceReply& re
     }
 }
 
+int CommandOutput::excludedProcesses(const ExclusionReply& reply) const
+{
+    if (!reply.isDone()) {
+        error(reply.problem());
+        return Failure;
+    }
+    if (reply.processes().empty()) {
+        line(m_out, tr("No applications run outside the tunnel"));
+        return Success;
+    }
+    // Widths of what is printed: a name with control characters is shorter on the terminal.
+    int pidWidth = 0;
+    int nameWidth = 0;
+    for (const ExcludedProcess& process : reply.processes()) {
+        pidWidth = std::max(pidWidth, QString::number(process.pid).size());
+        nameWidth = std::max(nameWidth, printable(process.name).size());
+    }
+    for (const ExcludedProcess& process : reply.processes()) {
+        // Joined, not formatted: a name may hold "%1" itself.
+        const QString name = printable(process.name);
+        const QString command = printable(process.command);
+        line(m_out,
+            QString::number(process.pid).rightJustified(pidWidth) + QStringLiteral("  ")
+                + (command.isEmpty() ? name : name.leftJustified(nameWidth) + QStringLiteral("  ") + command));
+    }
+    return Success;
+}
+
 QString CommandOutput::unansweredText(RunningClient::Answer::Result result, const QString& channelName)
 {
     switch (result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunningClient.h"
+#include "ipc/ExclusionReply.h"
 #include "ipc/InstanceRequest.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,10 @@ public:
     // Prints what `request` got and returns the exit code for it; `channelName` for a message
     // about the channel.
     int answer(const InstanceRequest& request, const RunningClient::Answer& answer, const QString& channelName) const;
+
+    // The processes of the user that run outside the tunnel, one a line in aligned columns (process
+    // number, name, command line), or the daemon's problem; returns the exit code.
+    int excludedProcesses(const ExclusionReply& reply) const;
 
     // `text` without control characters (line breaks included).
     static QString printable(const QString& text);

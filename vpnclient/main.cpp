@@ -17,9 +17,13 @@
 
 namespace {
 
+// Among the program's own arguments: those after --exclude belong to the command it runs.
 bool hasArgument(int argc, char** argv, const char* name)
 {
     for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--exclude") == 0 || std::strcmp(argv[i], "-exclude") == 0) {
+            return false;
+        }
         if (std::strcmp(argv[i], name) == 0) {
             return true;
         }
@@ -41,7 +45,9 @@ int probeSystemTray(int argc, char** argv)
 }
 
 // One command to the running client (or help, version, a usage error), without a window.
-int runCommand(int argc, char** argv)
+// `arguments` as the program got them: Qt's application object takes out some that it knows, which
+// may be the arguments of a command given to --exclude.
+int runCommand(int argc, char** argv, const QStringList& arguments)
 {
     QCoreApplication app(argc, argv);
     ApplicationIdentity::apply();
@@ -50,7 +56,7 @@ int runCommand(int argc, char** argv)
         QCoreApplication::installTranslator(&translator);
     }
     // Parsed again now that the texts of the help can be translated.
-    CommandLine commandLine(QCoreApplication::arguments());
+    CommandLine commandLine(arguments);
     return commandLine.run(NameSuffix::fromEnvironment(), QCoreApplication::applicationFilePath());
 }
 
@@ -77,7 +83,7 @@ int main(int argc, char** argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     if (CommandLine(arguments).isCommand()) {
-        return runCommand(argc, argv);
+        return runCommand(argc, argv, arguments);
     }
 
     RunGuard guard(RunGuard::clientKey(NameSuffix::fromEnvironment()));

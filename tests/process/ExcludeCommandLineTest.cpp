@@ -1,0 +1,269 @@
+// `lumenharbor --exclude COMMAND [ARG...]` and `lumenharbor --excluded` as a user runs them, against a
+// stand-in of the daemon's exclusion socket at its installed place. Runs in mount namespaces of its
+// own with an empty /run (tests/support/private-tmp.sh --run), so that place is this test's alone.
+#include "ExclusionSocketStandin.h"
+#include "TestPaths.h"
+
+#include "ipc/DaemonSocketPlace.h"
+#include "ipc/NameSuffix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Answer = ExclusionSocketStandin::Answer;
+
+const QString suffix = QStringLiteral("-exclude-command-line-%1").arg(::getpid());
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+std::string show(const Result& result)
+{
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
+        .arg(result.exitCode)
+        .arg(result.out, result.err)
+        .toStdString();
+}
+
+// Runs the command line in the event loop, so that the stand-in in this process can answer it.
+Result runCommand(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(NameSuffix::variable), suffix);
+    process.setProcessEnvironment(env);
+    QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
+    if (!finished.wait(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+}
+
+std::optional<pid_t> parentOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:")) {
+            return static_cast<pid_t>(line.mid(5).trimmed().toInt());
+        }
+    }
+    return std::nullopt;
+}
+
+QVariantMap process(qint64 pid, const QString& name, const QString& command)
+{
+    return { { QStringLiteral("pid"), pid }, { QStringLiteral("name"), name }, { QStringLiteral("command"), command } };
+}
+
+QVariantMap errorMessage(const QString& text)
+{
+    return { { QStringLiteral("error"), text } };
+}
+
+// The daemon's socket directory as the service manager makes it, in this test's own /run.
+class ExcludeCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(qgetenv("LUMENHARBOR_PRIVATE_RUN"), QByteArray("1")) << "run through ctest (private /tmp and /run)";
+        ASSERT_EQ(::geteuid(), 0u);
+        ASSERT_TRUE(QDir().mkpath(DaemonSocketPlace::defaultDirectory));
+        ASSERT_EQ(::chmod(QFile::encodeName(DaemonSocketPlace::defaultDirectory).constData(), 0755), 0);
+        ASSERT_TRUE(work.isValid());
+    }
+
+    // Listens from now on; `answer` says what every request gets.
+    void listen(std::function<Answer(const QVariantMap&, const PeerCredentials&)> script)
+    {
+        standin.emplace(DaemonSocketPlace(suffix));
+        ASSERT_TRUE(standin->isListening());
+        standin->setScript(std::move(script));
+    }
+
+    std::optional<ExclusionSocketStandin> standin;
+    QTemporaryDir work;
+};
+
+TEST_F(ExcludeCommandLineTest, CommandRunsOnceItsProcessIsExcludedAndGivesItsStatus)
+{
+    // The process the daemon is asked about must be a child of the asking one that has not yet
+    // run anything: checked while the request is being answered.
+    std::optional<pid_t> askedPid;
+    std::optional<pid_t> itsParent;
+    std::optional<pid_t> peerPid;
+    QString itsProgram;
+    listen([&](const QVariantMap& request, const PeerCredentials& peer) {
+        askedPid = static_cast<pid_t>(request.value(QStringLiteral("pid")).toLongLong());
+        itsParent = parentOf(*askedPid);
+        peerPid = peer.pid();
+        itsProgram = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*askedPid));
+        return Answer { QVariantMap { { QStringLiteral("excluded"), static_cast<qint64>(*askedPid) } }, {} };
+    });
+
+    // Everything after --exclude is the command's, options of this program included.
+    const Result result = runCommand({ QStringLiteral("--exclude"), QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("echo \"$$ $0 $1\"; exit 7"), QStringLiteral("--noop"), QStringLiteral("--status") });
+
+    EXPECT_EQ(result.exitCode, 7) << show(result);
+    ASSERT_TRUE(askedPid);
+    EXPECT_EQ(result.out, QStringLiteral("%1 --noop --status\n").arg(*askedPid))
+        << "the command runs in the excluded process";
+    EXPECT_EQ(result.err, QString());
+    EXPECT_EQ(itsParent, peerPid);
+    EXPECT_EQ(QFileInfo(itsProgram).fileName(), QStringLiteral("lumenharbor")) << "not yet the command";
+}
+
+struct RunCase {
+    const char* name;
+    // What the daemon says; nothing: no daemon.
+    std::optional<Answer> answer;
+    // The command after --exclude; "WORK" stands for the test's directory.
+    QStringList command;
+    int exitCode;
+    QString err;
+    // Whether the command left its mark (a file "ran" in the test's directory).
+    bool ran;
+};
+
+std::ostream& operator<<(std::ostream& stream, const RunCase& c)
+{
+    return stream << c.name;
+}
+
+const Answer excludedAnyone { QVariantMap { { QStringLiteral("excluded"), -1 } }, {} };
+
+const RunCase runCases[] = {
+    { "Refused", Answer { errorMessage(QStringLiteral("Process 12 belongs to another user")), {} },
+        { QStringLiteral("touch"), QStringLiteral("WORK/ran") }, 1,
+        QStringLiteral("lumenharbor: Process 12 belongs to another user\n"), false },
+    { "NoDaemon", std::nullopt, { QStringLiteral("touch"), QStringLiteral("WORK/ran") }, 1,
+        QStringLiteral("lumenharbor: the Lumenharbor daemon is not running\n"), false },
+    { "ClosedWithoutReply", Answer {}, { QStringLiteral("touch"), QStringLiteral("WORK/ran") }, 1,
+        QStringLiteral("lumenharbor: the Lumenharbor daemon did not answer\n"), false },
+    { "Garbage", Answer { std::nullopt, QByteArrayLiteral("HEADnonsenseTAIL") },
+        { QStringLiteral("touch"), QStringLiteral("WORK/ran") }, 1,
+        QStringLiteral("lumenharbor: the Lumenharbor daemon did not answer\n"), false },
+    { "Ran", excludedAnyone, { QStringLiteral("touch"), QStringLiteral("WORK/ran") }, 0, QString(), true },
+    { "KilledBySignal", excludedAnyone,
+        { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("touch WORK/ran; kill -TERM $$") }, 128 + 15,
+        QString(), true },
+    { "NotFound", excludedAnyone, { QStringLiteral("WORK/no-such-program") }, 127,
+        QStringLiteral("lumenharbor: cannot run WORK/no-such-program: No such file or directory\n"), false },
+    { "NotInPath", excludedAnyone, { QStringLiteral("lumenharbor-no-such-program") }, 127,
+        QStringLiteral("lumenharbor: cannot run lumenharbor-no-such-program: No such file or directory\n"), false },
+    { "NotExecutable", excludedAnyone, { QStringLiteral("WORK/not-executable") }, 126,
+        QStringLiteral("lumenharbor: cannot run WORK/not-executable: Permission denied\n"), false },
+};
+
+class ExcludeRunTest : public ExcludeCommandLineTest, public ::testing::WithParamInterface<RunCase> { };
+
+TEST_P(ExcludeRunTest, ExitsAsTheCommandOrTheDaemonSays)
+{
+    const RunCase& c = GetParam();
+    if (c.answer) {
+        const Answer answer = *c.answer;
+        listen([answer](const QVariantMap& request, const PeerCredentials&) {
+            Answer reply = answer;
+            // The reply names the process asked about.
+            if (reply.message && reply.message->contains(QStringLiteral("excluded"))) {
+                reply.message->insert(QStringLiteral("excluded"), request.value(QStringLiteral("pid")));
+            }
+            return reply;
+        });
+    }
+    QFile notExecutable(work.filePath(QStringLiteral("not-executable")));
+    ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    notExecutable.close();
+    ASSERT_TRUE(notExecutable.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+
+    QStringList arguments { QStringLiteral("--exclude") };
+    for (const QString& argument : c.command) {
+        arguments.append(QString(argument).replace(QStringLiteral("WORK"), work.path()));
+    }
+    const Result result = runCommand(arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << show(result);
+    EXPECT_EQ(result.err, QString(c.err).replace(QStringLiteral("WORK"), work.path()));
+    EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("ran"))), c.ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ExcludeRunTest, ::testing::ValuesIn(runCases),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+struct ListCase {
+    const char* name;
+    std::optional<QVariantMap> reply;
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ListCase& c)
+{
+    return stream << c.name;
+}
+
+const ListCase listCases[] = {
+    { "Processes",
+        QVariantMap { { QStringLiteral("processes"),
+            QVariantList { process(812, QStringLiteral("steam"), QStringLiteral("/usr/bin/steam -silent")),
+                process(10433, QStringLiteral("Web Content"), QString()),
+                process(10440, QStringLiteral("ssh"), QStringLiteral("ssh nas.local \x1b[2J")) } } },
+        0,
+        QStringLiteral("  812  steam        /usr/bin/steam -silent\n"
+                       "10433  Web Content\n"
+                       "10440  ssh          ssh nas.local [2J\n"),
+        QString() },
+    { "NoProcesses", QVariantMap { { QStringLiteral("processes"), QVariantList() } }, 0,
+        QStringLiteral("No applications run outside the tunnel\n"), QString() },
+    { "Error", errorMessage(QStringLiteral("Not allowed")), 1, QString(),
+        QStringLiteral("lumenharbor: Not allowed\n") },
+    { "NoDaemon", std::nullopt, 1, QString(), QStringLiteral("lumenharbor: the Lumenharbor daemon is not running\n") },
+};
+
+class ExcludedListTest : public ExcludeCommandLineTest, public ::testing::WithParamInterface<ListCase> { };
+
+TEST_P(ExcludedListTest, PrintsTheProcesses)
+{
+    const ListCase& c = GetParam();
+    std::optional<QVariantMap> received;
+    if (c.reply) {
+        const QVariantMap reply = *c.reply;
+        listen([&received, reply](const QVariantMap& request, const PeerCredentials&) {
+            received = request;
+            return Answer { reply, {} };
+        });
+    }
+    const Result result = runCommand({ QStringLiteral("--excluded") });
+    EXPECT_EQ(result.exitCode, c.exitCode) << show(result);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    if (c.reply) {
+        EXPECT_EQ(received, (QVariantMap { { QStringLiteral("request"), QStringLiteral("list") } }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ExcludedListTest, ::testing::ValuesIn(listCases),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+} // namespace
