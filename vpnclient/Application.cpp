@@ -11,12 +11,14 @@
 #include "core/SettingsManager.h"
 #include "core/UnixSignalWatcher.h"
 #include "ipc/ApplicationController.h"
+#include "ipc/ExclusionChannel.h"
 #include "ipc/NameSuffix.h"
 #include "models/EventsListModel.h"
 #include "modules/AccountModule.h"
 #include "modules/AlertsModule.h"
 #include "modules/BannerModule.h"
 #include "modules/ConfigurationsModule.h"
+#include "modules/ExclusionsModule.h"
 #include "modules/FeaturesModule.h"
 #include "modules/NotificationsModule.h"
 #include "modules/PlatformLinksModule.h"
@@ -106,6 +108,8 @@ void Application::createModules()
     m_modulesList->registerModule("ModuleNotifications", new NotificationsModule(network, settings, this));
     m_modulesList->registerModule("ModuleAlerts", new AlertsModule(network, settings, client, configurations, this));
     m_modulesList->registerModule("ModulePlatformLinks", new PlatformLinksModule(network, settings, this));
+    m_modulesList->registerModule("ModuleExclusions",
+        new ExclusionsModule(network, settings, new ExclusionChannel(NameSuffix::fromEnvironment(), this), this));
 
     m_commandHandler = new InstanceCommandHandler(client, settings, configurations, this);
 }

@@ -37,21 +37,22 @@ ViewRun runWithView(const QString& view, const QStringList& extra = {})
 
 } // namespace
 
-TEST(AssemblyTest, TwelveModulesAreThereWhenTheRootViewIsCreated)
+TEST(AssemblyTest, ThirteenModulesAreThereWhenTheRootViewIsCreated)
 {
     const ViewRun run = runWithView(QStringLiteral("ContextView.qml"));
     EXPECT_EQ(run.exitCode, 7) << run.output.toStdString();
     QStringList expected;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         expected.append(QStringLiteral("object"));
     }
     EXPECT_TRUE(run.output.contains("modules seen: " + expected.join(QLatin1Char(',')).toUtf8()))
         << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("minimized false"));
     // In this order: the login hooks run forwards and the logout ones backwards.
-    EXPECT_TRUE(run.output.contains("registered: ModuleFeatures,ModuleProvider,ModuleAccount,ModuleVPN,"
-                                    "ModuleConfigurations,ModuleVPNStatistics,ModuleSettings,ModuleVPNEvents,"
-                                    "ModuleBanner,ModuleNotifications,ModuleAlerts,ModulePlatformLinks\n"))
+    EXPECT_TRUE(
+        run.output.contains("registered: ModuleFeatures,ModuleProvider,ModuleAccount,ModuleVPN,"
+                            "ModuleConfigurations,ModuleVPNStatistics,ModuleSettings,ModuleVPNEvents,"
+                            "ModuleBanner,ModuleNotifications,ModuleAlerts,ModulePlatformLinks,ModuleExclusions\n"))
         << run.output.toStdString();
     // The alerts module listens to the configurations module that the interface uses.
     EXPECT_TRUE(run.output.contains("alerts relayed: https://update.example.test/")) << run.output.toStdString();

@@ -8,7 +8,7 @@ RootWindow {
         typeof ModuleFeatures, typeof ModuleProvider, typeof ModuleAccount, typeof ModuleVPN,
         typeof ModuleConfigurations, typeof ModuleVPNStatistics, typeof ModuleSettings,
         typeof ModuleVPNEvents, typeof ModuleBanner, typeof ModuleNotifications, typeof ModuleAlerts,
-        typeof ModulePlatformLinks
+        typeof ModulePlatformLinks, typeof ModuleExclusions
     ]
 
     // What the configurations module reports about updates reaches the alerts module.
