@@ -10,7 +10,7 @@ QtObject {
 
     readonly property var natives: [ModuleFeatures, ModuleProvider, ModuleAccount, ModuleVPN, ModuleConfigurations,
         ModuleVPNStatistics, ModuleSettings, ModuleVPNEvents, ModuleBanner, ModuleNotifications, ModuleAlerts,
-        ModulePlatformLinks]
+        ModulePlatformLinks, ModuleExclusions]
 
     function create() {
         log = [];
@@ -20,7 +20,7 @@ QtObject {
             ModuleVPNStatistics: ModuleVPNStatistics, ModuleSettings: ModuleSettings,
             ModuleVPNEvents: ModuleVPNEvents, ModuleBanner: ModuleBanner,
             ModuleNotifications: ModuleNotifications, ModuleAlerts: ModuleAlerts,
-            ModulePlatformLinks: ModulePlatformLinks,
+            ModulePlatformLinks: ModulePlatformLinks, ModuleExclusions: ModuleExclusions,
         }, Localization.table());
         return modules;
     }

@@ -6,6 +6,7 @@
 #include "stubs/StubAlertsModule.h"
 #include "stubs/StubBannerModule.h"
 #include "stubs/StubConfigurationsModule.h"
+#include "stubs/StubExclusionsModule.h"
 #include "stubs/StubFeaturesModule.h"
 #include "stubs/StubNotificationsModule.h"
 #include "stubs/StubPlatformLinksModule.h"
@@ -34,5 +35,6 @@ void StubModules::qmlEngineAvailable(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("ModuleNotifications"), new StubNotificationsModule(engine));
     context->setContextProperty(QStringLiteral("ModuleAlerts"), new StubAlertsModule(engine));
     context->setContextProperty(QStringLiteral("ModulePlatformLinks"), new StubPlatformLinksModule(engine));
+    context->setContextProperty(QStringLiteral("ModuleExclusions"), new StubExclusionsModule(engine));
     context->setContextProperty(QStringLiteral("FontProbe"), new FontProbe(engine));
 }

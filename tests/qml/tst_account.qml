@@ -39,7 +39,7 @@ TestCase {
         const rows = [];
         for (const key of ["showName", "showSubscriptionInfo", "showExpirationDate", "showTimeLimit", "showDataLimit",
                            "showManageAccountButton", "showSubscribeButton", "showRenewSubscriptionButton",
-                           "showVPNKillSwitch", "showLocalNetworkAccess", "showLogoutButton", "showConnectionLog"]) {
+                           "showVPNKillSwitch", "showLocalNetworkAccess", "showExclusions", "showLogoutButton", "showConnectionLog"]) {
             if (state[key]) {
                 rows.push(key.replace(/^show/, ""));
             }
@@ -54,19 +54,19 @@ TestCase {
               rows: ["ManageAccountButton"] },
             { tag: "online without subscription",
               account: { isRegistered: true, name: "a@b.c", hasName: true },
-              rows: ["Name", "SubscribeButton", "LocalNetworkAccess", "LogoutButton", "ConnectionLog"] },
+              rows: ["Name", "SubscribeButton", "LocalNetworkAccess", "Exclusions", "LogoutButton", "ConnectionLog"] },
             { tag: "online with subscription, expiry, limits, URL and kill switch",
               account: { isRegistered: true, name: "a@b.c", hasName: true, hasSubscription: true,
                          subscriptionName: "Premium", hasExpirationDate: true, expirationDate: "2027-01-01 00:00:00",
                          hasAccountURL: true, timeLimit: "1 hours / 10 hours", dataLimit: "1.00 MB / 1.00 GB",
                          killSwitch: true },
               rows: ["Name", "SubscriptionInfo", "ExpirationDate", "TimeLimit", "DataLimit", "ManageAccountButton",
-                     "RenewSubscriptionButton", "VPNKillSwitch", "LocalNetworkAccess", "LogoutButton",
+                     "RenewSubscriptionButton", "VPNKillSwitch", "LocalNetworkAccess", "Exclusions", "LogoutButton",
                      "ConnectionLog"] },
             { tag: "subscription without a name", account: { isRegistered: true, hasSubscription: true },
-              rows: ["RenewSubscriptionButton", "LocalNetworkAccess", "LogoutButton", "ConnectionLog"] },
+              rows: ["RenewSubscriptionButton", "LocalNetworkAccess", "Exclusions", "LogoutButton", "ConnectionLog"] },
             { tag: "free account", account: { isRegistered: true, free: true },
-              rows: ["LocalNetworkAccess", "ConnectionLog"] },
+              rows: ["LocalNetworkAccess", "Exclusions", "ConnectionLog"] },
         ];
     }
 
@@ -154,10 +154,11 @@ TestCase {
         presenter.logout();
         ModuleAccount.logoutSucceed();
         presenter.showLogs();
+        presenter.showExclusions();
         presenter.showAbout();
         presenter.accountClicked();
         compare(ModuleAccount.calls, ["doManageAccount", "doSubscribe", "doLogout"]);
-        compare(harness.log, ["showStartupScreen()", "showLogsScreen()", "showAboutScreen()", "hideAccountScreen()"]);
+        compare(harness.log, ["showStartupScreen()", "showLogsScreen()", "showExclusionsScreen()", "showAboutScreen()", "hideAccountScreen()"]);
         presenter.deactivate();
     }
 }

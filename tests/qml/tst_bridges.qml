@@ -16,7 +16,7 @@ TestCase {
             ModuleVPNStatistics: ModuleVPNStatistics, ModuleSettings: ModuleSettings,
             ModuleVPNEvents: ModuleVPNEvents, ModuleBanner: ModuleBanner,
             ModuleNotifications: ModuleNotifications, ModuleAlerts: ModuleAlerts,
-            ModulePlatformLinks: ModulePlatformLinks,
+            ModulePlatformLinks: ModulePlatformLinks, ModuleExclusions: ModuleExclusions,
         }, Localization.table());
     }
 
@@ -38,8 +38,8 @@ TestCase {
 
     function test_modulesMapHasEveryBridge() {
         const keys = Object.keys(modules).sort();
-        compare(keys, ["account", "alerts", "banner", "configurations", "features", "localization", "notifications",
-            "platformLinks", "provider", "settings", "vpn", "vpnEvents", "vpnStatistics"]);
+        compare(keys, ["account", "alerts", "banner", "configurations", "exclusions", "features", "localization",
+            "notifications", "platformLinks", "provider", "settings", "vpn", "vpnEvents", "vpnStatistics"]);
         compare(modules.localization["status.idle"], "Not running");
     }
 

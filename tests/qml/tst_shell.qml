@@ -26,7 +26,7 @@ TestCase {
                 ModuleVPNStatistics: ModuleVPNStatistics, ModuleSettings: ModuleSettings,
                 ModuleVPNEvents: ModuleVPNEvents, ModuleBanner: ModuleBanner,
                 ModuleNotifications: ModuleNotifications, ModuleAlerts: ModuleAlerts,
-                ModulePlatformLinks: ModulePlatformLinks,
+                ModulePlatformLinks: ModulePlatformLinks, ModuleExclusions: ModuleExclusions,
             })
         }
     }
@@ -68,7 +68,8 @@ TestCase {
     }
 
     function test_everyScreenLoads_data() {
-        return ["Startup", "Login", "Register", "Recover", "Home", "Configurations", "Account", "Logs", "About"]
+        return ["Startup", "Login", "Register", "Recover", "Home", "Configurations", "Account", "Logs", "About",
+                "Exclusions"]
             .map(name => ({ tag: name, name: name }));
     }
 
@@ -78,7 +79,7 @@ TestCase {
         compare(shell.current.presenter.name, data.name);
         verify(shell.current.presenter.view === shell.current, "the screen's presenter is active");
         tryCompare(shell.current, "x", 0);
-        const family = ["Account", "Logs", "About"].indexOf(data.name) >= 0;
+        const family = ["Account", "Logs", "About", "Exclusions"].indexOf(data.name) >= 0;
         compare(shell.current.z, family ? 1 : 0);
         wait(350);
         compare(shell.children.length > 0, true);
@@ -216,6 +217,117 @@ TestCase {
         ListElement { uid: "1"; time: "10:00:00"; title: "Connecting to Zurich"; is_error: false; is_important: false }
         ListElement { uid: "2"; time: "10:00:02"; title: "Connected to Zurich"; is_error: false; is_important: true }
         ListElement { uid: "3"; time: "10:30:00"; title: "Connection lost"; is_error: true; is_important: false }
+    }
+
+    // The applications outside the tunnel, reached from the Account screen, in both writing
+    // directions: each row's texts and its button side by side without overlapping, the button at the
+    // row's end; the button asks the module with the row's process.
+    function test_exclusionsScreen_data() {
+        return [{ tag: "left to right", mirrored: false }, { tag: "right to left", mirrored: true }];
+    }
+
+    function test_exclusionsScreen(data) {
+        shell.LayoutMirroring.enabled = data.mirrored;
+        shell.presenter.showAccountScreen();
+        tryCompare(shell.current, "x", 0);
+        const entry = findChild(shell.current, "exclusionsButton");
+        verify(entry !== null && entry.visible);
+        compare(entry.text, "Applications outside the tunnel");
+        ModuleExclusions.processes = [
+            { pid: 4100, name: "firefox", command: "/usr/lib/firefox/firefox --new-window --profile /home/user/.mozilla/banking" },
+            { pid: 4107, name: "Web Content", command: "" },
+        ];
+        mouseClick(entry);
+        compare(shell.currentName, "Exclusions");
+        compare(ModuleExclusions.calls, ["doRefresh"], "asked for the list when shown");
+        ModuleExclusions.processesChanged();
+        tryCompare(shell.current, "x", 0);
+        wait(350);
+
+        const list = findChild(shell.current, "processesList");
+        compare(list.count, 2);
+        verify(!findChild(shell.current, "emptyState").visible);
+        list.currentIndex = 0;
+        const row = list.currentItem;
+        compare(findChild(row, "nameText").text, "firefox");
+        compare(findChild(row, "pidText").text, "Process 4100");
+        const command = findChild(row, "commandText");
+        verify(command.visible);
+        verify(command.truncated, "a long command line is elided, not wrapped over the button");
+        const button = findChild(row, "endButton");
+        compare(button.text, "End exclusion");
+        for (const name of ["nameText", "pidText", "commandText"]) {
+            const text = findChild(row, name);
+            const textBox = text.mapToItem(row, 0, 0, text.width, text.height);
+            const buttonBox = button.mapToItem(row, 0, 0, button.width, button.height);
+            if (data.mirrored) {
+                verify(buttonBox.x + buttonBox.width <= textBox.x, name + " after the button");
+            } else {
+                verify(textBox.x + textBox.width <= buttonBox.x, name + " before the button");
+            }
+            verify(textBox.x >= 0 && textBox.x + textBox.width <= row.width, name + " inside the row");
+        }
+        verify(data.mirrored ? button.x < row.width / 2 : button.x > row.width / 2, "button at the row's end");
+        list.currentIndex = 1;
+        verify(!findChild(list.currentItem, "commandText").visible, "no empty command line");
+
+        ModuleExclusions.clearCalls();
+        mouseClick(button);
+        compare(ModuleExclusions.calls, ["doEndExclusion"]);
+        compare(ModuleExclusions.argumentsOf(0), [4100]);
+
+        shell.current.presenter.back();
+        compare(shell.currentName, "Account");
+        ModuleExclusions.processes = [];
+        ModuleExclusions.clearCalls();
+    }
+
+    function test_exclusionsEmptyState_data() {
+        return [{ tag: "left to right", mirrored: false }, { tag: "right to left", mirrored: true }];
+    }
+
+    function test_exclusionsEmptyState(data) {
+        shell.LayoutMirroring.enabled = data.mirrored;
+        ModuleExclusions.processes = [];
+        shell.presenter.showExclusionsScreen();
+        tryCompare(shell.current, "x", 0);
+        const empty = findChild(shell.current, "emptyState");
+        verify(!empty.visible, "not before the daemon answered");
+        ModuleExclusions.processesChanged();
+        verify(empty.visible);
+        compare(findChild(shell.current, "processesList").count, 0);
+        const text = findChild(empty, "emptyText");
+        const hint = findChild(empty, "hintText");
+        compare(text.text, "No applications run outside the tunnel");
+        compare(hint.text, "Start one with: lumenharbor --exclude COMMAND");
+        for (const item of [text, hint]) {
+            const box = item.mapToItem(shell.current, 0, 0, item.width, item.height);
+            verify(box.x >= 0 && box.x + box.width <= shell.current.width);
+            verify(item.contentWidth <= item.width);
+            compare(item.effectiveHorizontalAlignment, data.mirrored ? Text.AlignRight : Text.AlignLeft);
+        }
+        ModuleExclusions.clearCalls();
+    }
+
+    // Kept fresh while shown: checked by its interval and by firing it.
+    function test_exclusionsRefreshTimer() {
+        shell.presenter.showExclusionsScreen();
+        const timer = findChild(shell.current, "refreshTimer");
+        compare(timer.interval, 3000);
+        verify(timer.running);
+        verify(timer.repeat);
+        ModuleExclusions.clearCalls();
+        timer.triggered();
+        timer.triggered();
+        compare(ModuleExclusions.calls, ["doRefresh", "doRefresh"]);
+        ModuleExclusions.clearCalls();
+    }
+
+    function test_exclusionsErrorInTheErrorBar() {
+        shell.presenter.showExclusionsScreen();
+        ModuleExclusions.exclusionError("The Lumenharbor daemon is not running");
+        compare(findChild(shell, "errorBar").text, "The Lumenharbor daemon is not running");
+        ModuleExclusions.clearCalls();
     }
 
     function test_logsShowTheEvents() {

@@ -2,6 +2,7 @@ import { Account } from "Account.mjs";
 import { Alerts } from "Alerts.mjs";
 import { Banner } from "Banner.mjs";
 import { Configurations } from "Configurations.mjs";
+import { Exclusions } from "Exclusions.mjs";
 import { Features } from "Features.mjs";
 import { Notifications } from "Notifications.mjs";
 import { PlatformLinks } from "PlatformLinks.mjs";
@@ -12,7 +13,7 @@ import { VPNEvents } from "VPNEvents.mjs";
 import { VPNStatistics } from "VPNStatistics.mjs";
 
 // The map of bridges every presenter reaches the application through. `native` holds the
-// application modules by their context names ("ModuleFeatures" ... "ModulePlatformLinks"), which
+// application modules by their context names ("ModuleFeatures" ... "ModuleExclusions"), which
 // scripts cannot see themselves; `localization` is the table of Localization.js.
 export function createModules(native, localization) {
     return {
@@ -29,6 +30,7 @@ export function createModules(native, localization) {
         notifications: new Notifications(native.ModuleNotifications),
         alerts: new Alerts(native.ModuleAlerts, localization),
         platformLinks: new PlatformLinks(native.ModulePlatformLinks),
+        exclusions: new Exclusions(native.ModuleExclusions),
     };
 }
 

@@ -9,7 +9,7 @@ export class AccountPresenter extends Presenter {
             showExpirationDate: false, expirationDate: "", showTimeLimit: false, timeLimit: "",
             showDataLimit: false, dataLimit: "", showConnectionLog: false, showVPNKillSwitch: false,
             vpnKillSwitchEnabled: false, vpnKillSwitchInitialized: false, showLocalNetworkAccess: false,
-            localNetworkAccessEnabled: false, showRenewSubscriptionButton: false,
+            localNetworkAccessEnabled: false, showExclusions: false, showRenewSubscriptionButton: false,
             showSubscribeButton: false, showLogoutButton: false, showManageAccountButton: false,
         }));
     }
@@ -57,6 +57,7 @@ export class AccountPresenter extends Presenter {
             showRenewSubscriptionButton: online && subscribed,
             showVPNKillSwitch: loggedIn && this.modules.settings.isVPNKillSwitchAvailable(),
             showLocalNetworkAccess: loggedIn,
+            showExclusions: loggedIn,
             showLogoutButton: loggedIn && !features.isFreeAccount(),
             showConnectionLog: loggedIn && features.isLogsScreenEnabled(),
         });
@@ -111,6 +112,7 @@ export class AccountPresenter extends Presenter {
     onAccountLogoutSucceed() { this.parent.showStartupScreen(); }
 
     showLogs() { this.parent.showLogsScreen(); }
+    showExclusions() { this.parent.showExclusionsScreen(); }
     showAbout() { this.parent.showAboutScreen(); }
     accountClicked() { this.parent.hideAccountScreen(); }
     close() { this.parent.hideAccountScreen(); }

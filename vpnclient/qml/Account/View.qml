@@ -114,6 +114,13 @@ FocusScope {
                 onToggled: view.presenter.toggleLocalNetworkAccess()
             }
             ButtonItem {
+                objectName: "exclusionsButton"
+                width: parent.width
+                visible: view.viewState.showExclusions
+                text: qsTr("Applications outside the tunnel")
+                onActivated: view.presenter.showExclusions()
+            }
+            ButtonItem {
                 width: parent.width
                 visible: view.viewState.showConnectionLog
                 text: qsTr("CONNECTION LOG")

@@ -54,6 +54,7 @@ export class ApplicationPresenter extends Presenter {
     }
 
     showLogsScreen() { this.showScreen("Logs", "left"); }
+    showExclusionsScreen() { this.showScreen("Exclusions", "left"); }
     showAboutScreen() { this.showScreen("About", "left"); }
     returnToStartupScreen() { this.showScreen("Startup", "left"); }
     returnToLoginScreen() { this.showScreen("Login", "left"); }

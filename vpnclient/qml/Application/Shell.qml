@@ -21,7 +21,7 @@ Item {
     property var current: null
     property string currentName: ""
     property var tray: null
-    readonly property var accountFamily: ["Account", "Logs", "About"]
+    readonly property var accountFamily: ["Account", "Logs", "About", "Exclusions"]
     readonly property int duration: 300
 
     // Builds the bridges over the window's modules and shows the first screen.

@@ -50,7 +50,8 @@ RootWindow {
                 ModuleBanner: ModuleBanner,
                 ModuleNotifications: ModuleNotifications,
                 ModuleAlerts: ModuleAlerts,
-                ModulePlatformLinks: ModulePlatformLinks
+                ModulePlatformLinks: ModulePlatformLinks,
+                ModuleExclusions: ModuleExclusions
             })
     }
 
