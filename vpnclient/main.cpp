@@ -51,9 +51,14 @@ int runCommand(int argc, char** argv, const QStringList& arguments)
 {
     QCoreApplication app(argc, argv);
     ApplicationIdentity::apply();
-    QTranslator translator;
-    if (Application::loadCatalogue(translator, QLocale::system(), QStringLiteral("vpnclient"))) {
-        QCoreApplication::installTranslator(&translator);
+    // The library's texts too: the daemon's problems are told in its words.
+    QTranslator clientTexts;
+    QTranslator libraryTexts;
+    if (Application::loadCatalogue(clientTexts, QLocale::system(), QStringLiteral("vpnclient"))) {
+        QCoreApplication::installTranslator(&clientTexts);
+    }
+    if (Application::loadCatalogue(libraryTexts, QLocale::system(), QStringLiteral("vpnlibrary"))) {
+        QCoreApplication::installTranslator(&libraryTexts);
     }
     // Parsed again now that the texts of the help can be translated.
     CommandLine commandLine(arguments);

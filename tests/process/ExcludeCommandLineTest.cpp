@@ -39,11 +39,15 @@ std::string show(const Result& result)
 }
 
 // Runs the command line in the event loop, so that the stand-in in this process can answer it.
-Result runCommand(const QStringList& arguments)
+Result runCommand(const QStringList& arguments, const QString& language = QString())
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(NameSuffix::variable), suffix);
+    if (!language.isEmpty()) {
+        env.insert(QStringLiteral("LANG"), language);
+        env.insert(QStringLiteral("LC_ALL"), language);
+    }
     process.setProcessEnvironment(env);
     QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
@@ -261,6 +265,20 @@ TEST_P(ExcludedListTest, PrintsTheProcesses)
     if (c.reply) {
         EXPECT_EQ(received, (QVariantMap { { QStringLiteral("request"), QStringLiteral("list") } }));
     }
+}
+
+// The daemon's problems come from the library's catalogue, the rest from the client's.
+TEST_F(ExcludeCommandLineTest, RussianTexts)
+{
+    const Result absent = runCommand({ QStringLiteral("--excluded") }, QStringLiteral("ru_RU.UTF-8"));
+    EXPECT_EQ(absent.exitCode, 1) << show(absent);
+    EXPECT_EQ(absent.err, QStringLiteral("lumenharbor: служба Lumenharbor не запущена\n"));
+    listen([](const QVariantMap&, const PeerCredentials&) {
+        return Answer { QVariantMap { { QStringLiteral("processes"), QVariantList() } }, {} };
+    });
+    const Result empty = runCommand({ QStringLiteral("--excluded") }, QStringLiteral("ru_RU.UTF-8"));
+    EXPECT_EQ(empty.exitCode, 0) << show(empty);
+    EXPECT_EQ(empty.out, QStringLiteral("Вне туннеля не работает ни одно приложение\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExcludedListTest, ::testing::ValuesIn(listCases),

@@ -73,11 +73,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Give only one of --status, --connect, --disconnect, --list and --allow-lan.</source>
+        <source>--allow-lan takes on or off, not &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>--allow-lan takes on or off, not &quot;%1&quot;</source>
+        <source>Run a command, and everything it starts, outside the tunnel; exit with its status. Everything after --exclude is the command and its arguments.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List your applications that run outside the tunnel.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect, --list, --allow-lan, --exclude and --excluded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--exclude needs the command to run</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -119,6 +131,10 @@
         <source>Lumenharbor did not answer in time</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No applications run outside the tunnel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConnectAttempt</name>
@@ -131,6 +147,13 @@
     <name>ErrorBar</name>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ExcludedLaunch</name>
+    <message>
+        <source>cannot run %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -577,6 +600,26 @@
     </message>
     <message>
         <source>Allow local network access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Applications outside the tunnel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Process %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End exclusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No applications run outside the tunnel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start one with: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -73,12 +73,24 @@
         <translation>Разрешить доступ к локальной сети в обход туннеля (on) или запретить его (off); выводит новое состояние.</translation>
     </message>
     <message>
-        <source>Give only one of --status, --connect, --disconnect, --list and --allow-lan.</source>
-        <translation>Укажите только один из параметров --status, --connect, --disconnect, --list и --allow-lan.</translation>
-    </message>
-    <message>
         <source>--allow-lan takes on or off, not &quot;%1&quot;</source>
         <translation>--allow-lan принимает только on или off, а не «%1»</translation>
+    </message>
+    <message>
+        <source>Run a command, and everything it starts, outside the tunnel; exit with its status. Everything after --exclude is the command and its arguments.</source>
+        <translation>Запустить команду и всё, что она запустит, вне туннеля; завершиться с её кодом выхода. Всё, что следует после --exclude, — команда и её аргументы.</translation>
+    </message>
+    <message>
+        <source>List your applications that run outside the tunnel.</source>
+        <translation>Показать ваши приложения, работающие вне туннеля.</translation>
+    </message>
+    <message>
+        <source>Give only one of --status, --connect, --disconnect, --list, --allow-lan, --exclude and --excluded.</source>
+        <translation>Укажите только один из параметров --status, --connect, --disconnect, --list, --allow-lan, --exclude и --excluded.</translation>
+    </message>
+    <message>
+        <source>--exclude needs the command to run</source>
+        <translation>после --exclude нужно указать команду для запуска</translation>
     </message>
 </context>
 <context>
@@ -119,6 +131,10 @@
         <source>Lumenharbor did not answer in time</source>
         <translation>Lumenharbor не ответил вовремя</translation>
     </message>
+    <message>
+        <source>No applications run outside the tunnel</source>
+        <translation>Вне туннеля не работает ни одно приложение</translation>
+    </message>
 </context>
 <context>
     <name>ConnectAttempt</name>
@@ -132,6 +148,13 @@
     <message>
         <source>Close</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>ExcludedLaunch</name>
+    <message>
+        <source>cannot run %1: %2</source>
+        <translation>не удаётся запустить %1: %2</translation>
     </message>
 </context>
 <context>
@@ -580,6 +603,26 @@
     <message>
         <source>Allow local network access</source>
         <translation>Разрешить доступ к локальной сети</translation>
+    </message>
+    <message>
+        <source>Applications outside the tunnel</source>
+        <translation>Приложения вне туннеля</translation>
+    </message>
+    <message>
+        <source>Process %1</source>
+        <translation>Процесс %1</translation>
+    </message>
+    <message>
+        <source>End exclusion</source>
+        <translation>Вернуть в туннель</translation>
+    </message>
+    <message>
+        <source>No applications run outside the tunnel</source>
+        <translation>Вне туннеля не работает ни одно приложение</translation>
+    </message>
+    <message>
+        <source>Start one with: %1</source>
+        <translation>Запустить приложение вне туннеля: %1</translation>
     </message>
 </context>
 </TS>

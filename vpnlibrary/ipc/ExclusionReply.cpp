@@ -97,7 +97,7 @@ QString ExclusionReply::problem() const
     case Outcome::NotRunning:
         return tr("the Lumenharbor daemon is not running");
     case Outcome::Untrusted:
-        return tr("what listens at the Lumenharbor daemon's place is not the daemon; nothing was sent to it");
+        return tr("the program at the Lumenharbor daemon's socket is not the daemon; nothing was sent to it");
     case Outcome::NoReply:
         return tr("the Lumenharbor daemon did not answer");
     case Outcome::Unreadable:

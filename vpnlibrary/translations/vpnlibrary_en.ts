@@ -118,6 +118,25 @@
     </message>
 </context>
 <context>
+    <name>ExclusionReply</name>
+    <message>
+        <source>the Lumenharbor daemon is not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Lumenharbor daemon did not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Lumenharbor daemon&apos;s answer could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the program at the Lumenharbor daemon&apos;s socket is not the daemon; nothing was sent to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NetworkRequest</name>
     <message>
         <source>Cannot parse server response</source>

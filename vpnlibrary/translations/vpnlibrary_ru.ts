@@ -118,6 +118,25 @@
     </message>
 </context>
 <context>
+    <name>ExclusionReply</name>
+    <message>
+        <source>the Lumenharbor daemon is not running</source>
+        <translation>служба Lumenharbor не запущена</translation>
+    </message>
+    <message>
+        <source>the Lumenharbor daemon did not answer</source>
+        <translation>служба Lumenharbor не ответила</translation>
+    </message>
+    <message>
+        <source>the Lumenharbor daemon&apos;s answer could not be read</source>
+        <translation>не удалось прочитать ответ службы Lumenharbor</translation>
+    </message>
+    <message>
+        <source>the program at the Lumenharbor daemon&apos;s socket is not the daemon; nothing was sent to it</source>
+        <translation>программа на сокете службы Lumenharbor — не сама служба; ей ничего не отправлено</translation>
+    </message>
+</context>
+<context>
     <name>NetworkRequest</name>
     <message>
         <source>Cannot parse server response</source>
