@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/Application" as Application
+import "qrc:/qml/Widgets/Theme.js" as Theme
 
 // The shell in a real window: navigation, the error bar, the alert dialog and every screen view.
 Item {
@@ -298,14 +299,25 @@ TestCase {
         compare(findChild(shell.current, "processesList").count, 0);
         const text = findChild(empty, "emptyText");
         const hint = findChild(empty, "hintText");
+        const command = findChild(empty, "hintCommand");
         compare(text.text, "No applications run outside the tunnel");
-        compare(hint.text, "Start one with: lumenharbor --exclude COMMAND");
-        for (const item of [text, hint]) {
+        compare(hint.text + " " + command.text, "Start one with: lumenharbor --exclude COMMAND");
+        compare(command.lineCount, 1, "the command is never broken");
+        verify(!command.truncated);
+        for (const item of [text, hint, command]) {
             const box = item.mapToItem(shell.current, 0, 0, item.width, item.height);
-            verify(box.x >= 0 && box.x + box.width <= shell.current.width);
+            verify(box.x >= Theme.spacingL && box.x + box.width <= shell.current.width - Theme.spacingL);
             verify(item.contentWidth <= item.width);
-            compare(item.effectiveHorizontalAlignment, data.mirrored ? Text.AlignRight : Text.AlignLeft);
         }
+        compare(text.effectiveHorizontalAlignment, data.mirrored ? Text.AlignRight : Text.AlignLeft);
+        const hintBox = hint.mapToItem(shell.current, 0, 0, hint.width, hint.height);
+        const commandBox = command.mapToItem(shell.current, 0, 0, command.width, command.height);
+        if (commandBox.y === hintBox.y) {
+            verify(data.mirrored ? commandBox.x + commandBox.width <= hintBox.x : hintBox.x + hintBox.width <= commandBox.x,
+                   "the command follows the label in the writing direction");
+        }
+        verify(data.mirrored ? hintBox.x + hintBox.width > shell.current.width / 2 : hintBox.x < shell.current.width / 2,
+               "the label starts at the start side");
         ModuleExclusions.clearCalls();
     }
 

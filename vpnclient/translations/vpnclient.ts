@@ -619,7 +619,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Start one with: %1</source>
+        <source>Start one with:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -621,8 +621,8 @@
         <translation>Вне туннеля не работает ни одно приложение</translation>
     </message>
     <message>
-        <source>Start one with: %1</source>
-        <translation>Запустить приложение вне туннеля: %1</translation>
+        <source>Start one with:</source>
+        <translation>Запустить приложение вне туннеля:</translation>
     </message>
 </context>
 </TS>

@@ -102,7 +102,8 @@ FocusScope {
                 id: endButton
                 objectName: "endButton"
                 anchors.right: parent.right
-                anchors.rightMargin: Theme.spacingS
+                // Its text ends where the divider does.
+                anchors.rightMargin: Theme.spacingM
                 anchors.verticalCenter: parent.verticalCenter
                 textColor: Theme.darkBlue
                 text: qsTr("End exclusion")
@@ -143,15 +144,31 @@ FocusScope {
             font.bold: true
             wrapMode: Text.Wrap
         }
-        Text {
-            objectName: "hintText"
+        // The command moves to a line of its own rather than breaking at its hyphens. Mirrored with
+        // the layout.
+        Flow {
+            objectName: "hint"
             width: parent.width
-            horizontalAlignment: Text.AlignLeft
-            text: qsTr("Start one with: %1").arg("lumenharbor --exclude COMMAND")
-            color: Theme.secondaryInk
-            font.family: Theme.family
-            font.pixelSize: Theme.bodySize
-            wrapMode: Text.Wrap
+            spacing: Theme.spacingXS
+            Text {
+                objectName: "hintText"
+                width: Math.min(implicitWidth, parent.width)
+                text: qsTr("Start one with:")
+                color: Theme.secondaryInk
+                font.family: Theme.family
+                font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "hintCommand"
+                width: Math.min(implicitWidth, parent.width)
+                text: "lumenharbor --exclude COMMAND"
+                color: Theme.ink
+                font.family: Theme.family
+                font.pixelSize: Theme.bodySize
+                font.bold: true
+                elide: Text.ElideRight
+            }
         }
     }
 }

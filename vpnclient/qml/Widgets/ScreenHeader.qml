@@ -36,6 +36,9 @@ Item {
         font.family: Theme.family
         font.pixelSize: Theme.titleSize
         font.bold: true
+        // A long title gets smaller before it loses its end.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Theme.statusSize
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         Accessible.role: Accessible.Heading
