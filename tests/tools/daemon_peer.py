@@ -17,6 +17,8 @@ Scenarios (every received message is printed as one line of JSON, the peer closi
   hostile --kind KIND         after the first message send something broken, then leave:
                               text, random-frame, endless-frame, other-key, not-json, huge-json
   command --command C         instance channel: send {"command": C}; print "EOF" once closed
+  request --json J            exclusion socket: send the message J as it stands; print the reply,
+                              then "EOF" once closed
 Exit codes: 0 done, 3 nothing arrived in time.
 """
 import argparse
@@ -189,6 +191,13 @@ def scenario_command(peer: Peer, args) -> int:
     return 0
 
 
+def scenario_request(peer: Peer, args) -> int:
+    peer.send(json.loads(args.json))
+    while receive_and_print(peer) is not None:
+        pass
+    return 0
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--socket", required=True)
@@ -207,10 +216,13 @@ def main() -> int:
     hostile.add_argument("--kind", required=True)
     command = scenarios.add_parser("command")
     command.add_argument("--command", required=True)
+    request = scenarios.add_parser("request")
+    request.add_argument("--json", required=True)
     args = parser.parse_args()
 
     handlers = {"hello": scenario_hello, "hold": scenario_hold, "session": scenario_session,
-                "hostile": scenario_hostile, "command": scenario_command}
+                "hostile": scenario_hostile, "command": scenario_command,
+                "request": scenario_request}
     try:
         peer = Peer(args.socket, args.provider)
         return handlers[args.scenario](peer, args)

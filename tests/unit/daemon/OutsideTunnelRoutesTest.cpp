@@ -2,7 +2,7 @@
 // test's own (root; it skips otherwise): a "LAN" link and a "tunnel" link joined to nothing, the
 // tunnel holding routes more specific than the LAN's. What counts is the kernel's answer to
 // `ip route get`, before, while and after the rules are in place.
-#include "routing/LocalNetworkRoutes.h"
+#include "routing/OutsideTunnelRoutes.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ QString deviceFor(const QString& address)
     return at >= 0 && at + 1 < words.size() ? words.at(at + 1) : QStringLiteral("unreachable");
 }
 
-class LocalNetworkRoutesTest : public ::testing::Test {
+class OutsideTunnelRoutesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -54,7 +54,7 @@ protected:
     {
         QString problem;
         // Whatever a test left, the next one starts without it.
-        LocalNetworkRoutes(identity).remove(&problem);
+        OutsideTunnelRoutes(identity).remove(&problem);
     }
 
     static bool setUpLinks()
@@ -97,10 +97,10 @@ protected:
     }
 
     static bool s_isolated;
-    const LocalNetworkRoutes::Identity identity = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_t"));
+    const OutsideTunnelRoutes::Identity identity = OutsideTunnelRoutes::identityFor(QStringLiteral("lumenharbor_t"));
 };
 
-bool LocalNetworkRoutesTest::s_isolated = false;
+bool OutsideTunnelRoutesTest::s_isolated = false;
 
 // Where each address goes, in order: without the rules, with them, and once they are removed.
 struct RouteCase {
@@ -110,13 +110,13 @@ struct RouteCase {
     QString kept;
 };
 
-class LocalNetworkRoutesCaseTest : public LocalNetworkRoutesTest, public ::testing::WithParamInterface<RouteCase> { };
+class OutsideTunnelRoutesCaseTest : public OutsideTunnelRoutesTest, public ::testing::WithParamInterface<RouteCase> { };
 
-TEST_P(LocalNetworkRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
+TEST_P(OutsideTunnelRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
 {
     const RouteCase& c = GetParam();
     EXPECT_EQ(deviceFor(c.address), c.before);
-    LocalNetworkRoutes routes(identity);
+    OutsideTunnelRoutes routes(identity);
     QString problem;
     const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
     ASSERT_TRUE(kept) << problem.toStdString();
@@ -127,7 +127,7 @@ TEST_P(LocalNetworkRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
     EXPECT_EQ(deviceFor(c.address), c.before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
+INSTANTIATE_TEST_SUITE_P(Addresses, OutsideTunnelRoutesCaseTest,
     ::testing::Values(
         // The printer beside the machine: into the tunnel by the pushed halves, back on its link.
         RouteCase { "LANHostUnderAPushedRoute", QStringLiteral("192.168.77.9"), QStringLiteral("tun9"),
@@ -144,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
         RouteCase { "PublicAddress", QStringLiteral("198.51.100.1"), QStringLiteral("tun9"), QStringLiteral("tun9") }),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LocalNetworkRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
+TEST_F(OutsideTunnelRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
 {
-    LocalNetworkRoutes routes(identity);
+    OutsideTunnelRoutes routes(identity);
     QString problem;
     std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
     ASSERT_TRUE(kept) << problem.toStdString();
@@ -164,23 +164,23 @@ TEST_F(LocalNetworkRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
     EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(identity.table)), 6) << rules().toStdString();
 }
 
-TEST_F(LocalNetworkRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
+TEST_F(OutsideTunnelRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
 {
     QString problem;
     {
-        LocalNetworkRoutes crashed(identity);
+        OutsideTunnelRoutes crashed(identity);
         ASSERT_TRUE(crashed.apply(QStringLiteral("tun9"), &problem)) << problem.toStdString();
     }
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0")) << "left in place by the destructor";
 
     // Another instance's rules are not this one's to remove.
-    const LocalNetworkRoutes::Identity other = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_other"));
+    const OutsideTunnelRoutes::Identity other = OutsideTunnelRoutes::identityFor(QStringLiteral("lumenharbor_other"));
     ASSERT_NE(other.table, identity.table);
-    LocalNetworkRoutes otherRoutes(other);
+    OutsideTunnelRoutes otherRoutes(other);
     ASSERT_TRUE(otherRoutes.remove(&problem)) << problem.toStdString();
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0"));
 
-    LocalNetworkRoutes again(identity);
+    OutsideTunnelRoutes again(identity);
     ASSERT_TRUE(again.remove(&problem)) << problem.toStdString();
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("tun9"));
     EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(identity.table))) << rules().toStdString();
