@@ -28,16 +28,19 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+bool isRunning(pid_t pid)
+{
+    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
 // The kernel takes one process number per write.
 bool movePid(const QString& group, pid_t pid, QString* problem)
 {
     QFile procs(group + QStringLiteral("/cgroup.procs"));
     if (!procs.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || procs.write(QByteArray::number(pid) + '\n') < 0) {
-        // A process that ended meanwhile is no failure.
-        if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
-            return true;
-        }
-        *problem = QStringLiteral("process %1 cannot be moved to %2: %3").arg(pid).arg(group, procs.errorString());
+        *problem = isRunning(pid)
+            ? QStringLiteral("process %1 cannot be moved to %2: %3").arg(pid).arg(group, procs.errorString())
+            : QStringLiteral("process %1 has ended").arg(pid);
         return false;
     }
     return true;
@@ -193,7 +196,8 @@ bool CgroupExclusionGroup::dissolve(const QString& exclusion, const QString& des
             break;
         }
         for (const pid_t pid : pids) {
-            if (!movePid(destination, pid, problem)) {
+            // A process that ended meanwhile is no failure.
+            if (!movePid(destination, pid, problem) && isRunning(pid)) {
                 return false;
             }
         }

@@ -55,6 +55,9 @@ Address parse(const QString& text)
 
 QString textOf(nl_addr* address)
 {
+    if (nl_addr_get_prefixlen(address) == 0) {
+        return QStringLiteral("default");
+    }
     char buffer[INET6_ADDRSTRLEN + 8] = {};
     return QString::fromLatin1(nl_addr2str(address, buffer, sizeof buffer));
 }

@@ -1,13 +1,14 @@
-// The local subnets kept outside a tunnel whose routes cover them, in a network namespace of the
-// test's own (root; it skips otherwise): a "LAN" link and a "tunnel" link joined to nothing, the
-// tunnel holding routes more specific than the LAN's. What counts is the kernel's answer to
-// `ip route get`, before, while and after the rules are in place.
+// Routes kept outside a tunnel whose routes cover them (the local subnets, and everything for marked
+// traffic), in a network namespace of the test's own (root; it skips otherwise): a "LAN" link and a
+// "tunnel" link joined to nothing, the tunnel holding routes more specific than the LAN's. What
+// counts is the kernel's answer to `ip route get`, before, while and after the rules are in place.
 #include "routing/OutsideTunnelRoutes.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 #include <sched.h>
 #include <unistd.h>
@@ -25,11 +26,14 @@ QString run(const QStringList& arguments, int* exitCode = nullptr)
     return QString::fromUtf8(ip.readAllStandardOutput() + ip.readAllStandardError());
 }
 
-// The interface the kernel would send to `address` by.
-QString deviceFor(const QString& address)
+// The interface the kernel would send to `address` by (a packet carrying `mark`, when given).
+QString deviceFor(const QString& address, std::optional<quint32> mark = std::nullopt)
 {
-    const QStringList words
-        = run({ QStringLiteral("route"), QStringLiteral("get"), address }).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList arguments { QStringLiteral("route"), QStringLiteral("get"), address };
+    if (mark) {
+        arguments << QStringLiteral("mark") << QString::number(*mark);
+    }
+    const QStringList words = run(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const int at = words.indexOf(QStringLiteral("dev"));
     return at >= 0 && at + 1 < words.size() ? words.at(at + 1) : QStringLiteral("unreachable");
 }
@@ -78,6 +82,11 @@ protected:
             { "route", "add", "128.0.0.0/1", "dev", "tun9" },
             { "-6", "route", "add", "fd77::/65", "dev", "tun9" },
             { "-6", "route", "add", "fd77::8000:0:0:0/65", "dev", "tun9" },
+            // The LAN's router, which the halves above take precedence over.
+            { "route", "add", "default", "via", "192.168.77.1", "dev", "lan0" },
+            { "-6", "route", "add", "default", "via", "fd77::1", "dev", "lan0" },
+            { "-6", "route", "add", "::/1", "dev", "tun9" },
+            { "-6", "route", "add", "8000::/1", "dev", "tun9" },
         };
         for (const QStringList& command : commands) {
             int exitCode = -1;
@@ -188,6 +197,39 @@ TEST_F(OutsideTunnelRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
         { QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"), QString::number(identity.table) })
                     .trimmed()
                     .isEmpty());
+}
+
+TEST_F(OutsideTunnelRoutesTest, MarkedTrafficLeavesByTheLinkAndEverythingElseByTheTunnel)
+{
+    const OutsideTunnelRoutes::Identity marked
+        = OutsideTunnelRoutes::markedIdentityFor(QStringLiteral("lumenharbor_t"));
+    ASSERT_NE(marked.table, identity.table);
+    ASSERT_LT(marked.priority, identity.priority);
+    const quint32 mark = marked.table;
+    const QStringList addresses { QStringLiteral("198.51.100.1"), QStringLiteral("192.168.77.9"),
+        QStringLiteral("10.50.0.1"), QStringLiteral("2001:db8::1"), QStringLiteral("fd77::9") };
+    for (const QString& address : addresses) {
+        ASSERT_EQ(deviceFor(address, mark), QStringLiteral("tun9")) << address.toStdString();
+    }
+
+    OutsideTunnelRoutes routes(marked, mark);
+    QString problem;
+    const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_TRUE(kept->contains(QStringLiteral("default"))) << kept->join(',').toStdString();
+    // One rule per family.
+    EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(marked.table)), 2) << rules().toStdString();
+    for (const QString& address : addresses) {
+        EXPECT_EQ(deviceFor(address, mark), QStringLiteral("lan0")) << address.toStdString();
+        EXPECT_EQ(deviceFor(address), QStringLiteral("tun9")) << "unmarked: " << address.toStdString();
+        EXPECT_EQ(deviceFor(address, mark + 1), QStringLiteral("tun9")) << "another mark: " << address.toStdString();
+    }
+
+    ASSERT_TRUE(routes.remove(&problem)) << problem.toStdString();
+    for (const QString& address : addresses) {
+        EXPECT_EQ(deviceFor(address, mark), QStringLiteral("tun9")) << address.toStdString();
+    }
+    EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(marked.table))) << rules().toStdString();
 }
 
 } // namespace
