@@ -201,7 +201,8 @@ int main(int argc, char** argv)
         return 1;
     }
     DaemonService service(&endpoint, engine.get());
-    ExclusionService exclusionService(place.exclusionSocketName(), policy, exclusions.get(), whyNoExclusions);
+    ExclusionService exclusionService({ place.exclusionSocketName(), place.sharedExclusionSocketName() }, policy,
+        exclusions.get(), whyNoExclusions);
     if (!exclusionService.isListening()) {
         log(QStringLiteral("Cannot listen on %1").arg(place.exclusionSocketName()));
         return 1;

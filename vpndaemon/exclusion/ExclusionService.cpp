@@ -52,36 +52,48 @@ std::optional<pid_t> pidOf(const QVariantMap& request)
 } // namespace
 
 ExclusionService::ExclusionService(
-    const QString& socketName, PeerPolicy policy, ExclusionGroup* group, QString whyNone, QObject* parent)
+    const QStringList& socketNames, PeerPolicy policy, ExclusionGroup* group, QString whyNone, QObject* parent)
     : QObject(parent)
-    , m_name(socketName)
+    , m_firstName(socketNames.value(0))
     , m_policy(std::move(policy))
     , m_group(group)
     , m_whyNone(std::move(whyNone))
     , m_refusals(new RefusalLog(&ExclusionService::log, this))
 {
-    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(m_name, ACCESSPERMS);
-    if (takeover.listener.descriptor < 0) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(m_name, takeover.problem));
-        return;
+    for (const QString& name : socketNames) {
+        listenAt(name);
     }
-    m_server = new QLocalServer(this);
-    if (!m_server->listen(takeover.listener.descriptor)) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(m_name, m_server->errorString()));
-        ::close(takeover.listener.descriptor);
-        LocalSocketFile::remove(m_name, takeover.listener);
-        return;
-    }
-    m_listener = takeover.listener;
-    connect(m_server, &QLocalServer::newConnection, this, &ExclusionService::acceptNewConnections);
 }
 
 ExclusionService::~ExclusionService()
 {
-    if (isListening()) {
-        m_server->close();
-        LocalSocketFile::remove(m_name, m_listener);
+    for (const Listening& listening : m_listening) {
+        listening.server->close();
+        LocalSocketFile::remove(listening.name, listening.file);
     }
+}
+
+void ExclusionService::listenAt(const QString& name)
+{
+    // Every local user may reach the socket; the peer policy decides whom to serve.
+    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(name, ACCESSPERMS);
+    if (!takeover.movedAside.isEmpty()) {
+        log(QStringLiteral("Moved what was in the way at %1 aside to %2").arg(name, takeover.movedAside));
+    }
+    if (takeover.listener.descriptor < 0) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, takeover.problem));
+        return;
+    }
+    auto* server = new QLocalServer(this);
+    if (!server->listen(takeover.listener.descriptor)) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, server->errorString()));
+        delete server;
+        ::close(takeover.listener.descriptor);
+        LocalSocketFile::remove(name, takeover.listener);
+        return;
+    }
+    connect(server, &QLocalServer::newConnection, this, &ExclusionService::acceptNewConnections);
+    m_listening.push_back({ name, server, takeover.listener });
 }
 
 void ExclusionService::log(const QString& message)
@@ -91,7 +103,11 @@ void ExclusionService::log(const QString& message)
 
 void ExclusionService::acceptNewConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    auto* server = qobject_cast<QLocalServer*>(sender());
+    if (!server) {
+        return;
+    }
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         if (m_connections >= MaxConnections) {
             m_refusals->refused(QStringLiteral("Exclusion request refused: too many at once"));
             socket->abort();

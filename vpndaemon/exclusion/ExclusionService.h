@@ -5,7 +5,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+
+#include <vector>
 
 class ExclusionGroup;
 class MessagesStream;
@@ -39,29 +42,37 @@ public:
     // Connections served at once; more are refused until one ends.
     static constexpr int MaxConnections = 32;
 
-    // `group` outlives the service; without one, every request is answered with `whyNone`.
-    ExclusionService(const QString& socketName, PeerPolicy policy, ExclusionGroup* group, QString whyNone = {},
+    // Listens on each of `socketNames`, taking each over from whatever is there. `group` outlives
+    // the service; without one, every request is answered with `whyNone`.
+    ExclusionService(const QStringList& socketNames, PeerPolicy policy, ExclusionGroup* group, QString whyNone = {},
         QObject* parent = nullptr);
     ~ExclusionService() override;
 
-    bool isListening() const { return m_listener.descriptor >= 0; }
+    // Whether it listens on the first of its names.
+    bool isListening() const { return !m_listening.empty() && m_listening.front().name == m_firstName; }
 
     // The reply to `request` from `peer`.
     QVariantMap answer(const QVariantMap& request, const PeerCredentials& peer);
 
 private:
+    struct Listening {
+        QString name;
+        QLocalServer* server;
+        LocalSocketFile::Listener file;
+    };
+
+    void listenAt(const QString& name);
     void acceptNewConnections();
     void serve(QLocalSocket* socket);
     QVariantMap exclude(const QVariantMap& request, const PeerCredentials& peer);
     QVariantMap end(const QVariantMap& request, const PeerCredentials& peer);
     static void log(const QString& message);
 
-    QString m_name;
+    QString m_firstName;
     PeerPolicy m_policy;
     ExclusionGroup* m_group;
     QString m_whyNone;
-    QLocalServer* m_server = nullptr;
-    LocalSocketFile::Listener m_listener;
+    std::vector<Listening> m_listening;
     RefusalLog* m_refusals;
     int m_connections = 0;
 };

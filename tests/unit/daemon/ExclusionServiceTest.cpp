@@ -79,7 +79,7 @@ protected:
 
     QTemporaryDir directory;
     RecordingGroup group;
-    ExclusionService service { directory.filePath(QStringLiteral("exclusions")),
+    ExclusionService service { { directory.filePath(QStringLiteral("exclusions")) },
         PeerPolicy({ 0, ::geteuid() }, std::nullopt), &group };
     // The test process as its own peer: the parent of its children.
     const PeerCredentials self = PeerCredentials::ofThisProcess();
@@ -182,7 +182,7 @@ TEST_F(ExclusionServiceTest, ListsAndEndsForTheAskingUserOnly)
 
 TEST_F(ExclusionServiceTest, WithoutAGroupSaysWhyAndListsNothing)
 {
-    ExclusionService none(directory.filePath(QStringLiteral("none")), PeerPolicy({ 0 }, std::nullopt), nullptr,
+    ExclusionService none({ directory.filePath(QStringLiteral("none")) }, PeerPolicy({ 0 }, std::nullopt), nullptr,
         QStringLiteral("no unified control-group hierarchy is mounted"));
     const pid_t child = startChild();
     EXPECT_EQ(none.answer(excludeRequest(double(child)), self),
@@ -221,7 +221,7 @@ TEST_F(ExclusionServiceTest, AnswersOneRequestPerConnectionToServedUsersOnly)
 
     // A user the daemon does not serve is told so, whatever it asks.
     ExclusionService strict(
-        directory.filePath(QStringLiteral("strict")), PeerPolicy({ 0xfffffff0 }, std::nullopt), &group);
+        { directory.filePath(QStringLiteral("strict")) }, PeerPolicy({ 0xfffffff0 }, std::nullopt), &group);
     ASSERT_TRUE(strict.isListening());
     EXPECT_EQ(ask(directory.filePath(QStringLiteral("strict")), excludeRequest(double(child))),
         (QVariantMap { { QStringLiteral("error"), QStringLiteral("This user may not use the Lumenharbor daemon") } }));
