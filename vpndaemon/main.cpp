@@ -1,5 +1,9 @@
 // lumenharbord: the daemon end of the client's local protocol, around a VPN engine.
 #include "engine/SimulatedVPNEngine.h"
+#include "exclusion/CgroupExclusionGroup.h"
+#include "exclusion/ExclusionService.h"
+#include "exclusion/SimulatedExclusionGroup.h"
+#include "firewall/ExcludedTraffic.h"
 #include "firewall/KillSwitch.h"
 #include "openvpn/OpenVPNEngine.h"
 #include "service/DaemonLog.h"
@@ -48,6 +52,32 @@ int removeKillSwitch(const QString& nameSuffix)
     return 0;
 }
 
+// The group of the applications that run outside the tunnel, where the unified control-group
+// hierarchy is mounted; nothing when it is not.
+std::unique_ptr<CgroupExclusionGroup> exclusionGroup(const QString& nameSuffix)
+{
+    const std::optional<QString> mount = CgroupExclusionGroup::unifiedMount();
+    if (!mount) {
+        return nullptr;
+    }
+    return std::make_unique<CgroupExclusionGroup>(*mount, ExcludedTraffic::nameFor(KillSwitch::tableName(nameSuffix)));
+}
+
+// What the package's removal calls as well: every excluded process goes back into the tunnel's
+// reach and the group goes. No group is not a failure.
+int removeExclusions(const QString& nameSuffix)
+{
+    const std::unique_ptr<CgroupExclusionGroup> group = exclusionGroup(nameSuffix);
+    QString problem;
+    if (group && !group->remove(&problem)) {
+        std::fprintf(stderr, "lumenharbord: cannot remove the group %s: %s\n", qPrintable(group->directory()),
+            qPrintable(problem));
+        return 1;
+    }
+    std::printf("lumenharbord: the group of the applications outside the tunnel is gone\n");
+    return 0;
+}
+
 QString describe(const PeerPolicy& policy, const QString& groupName)
 {
     QStringList served { QStringLiteral("root") };
@@ -80,8 +110,10 @@ int main(int argc, char** argv)
     if (!options) {
         return exitCode;
     }
-    if (options->removeKillSwitch) {
-        return removeKillSwitch(options->nameSuffix);
+    if (options->removeKillSwitch || options->removeExclusions) {
+        const int killSwitch = options->removeKillSwitch ? removeKillSwitch(options->nameSuffix) : 0;
+        const int exclusions = options->removeExclusions ? removeExclusions(options->nameSuffix) : 0;
+        return killSwitch != 0 ? killSwitch : exclusions;
     }
     LoggerManager::directory = options->logDirectory;
     // Whatever ends the start below closes the descriptor without a word.
@@ -123,6 +155,30 @@ int main(int argc, char** argv)
         : PeerPolicy::rootAndGroup(options->clientGroup);
     log(describe(policy, options->clientGroup));
 
+    // The applications outside the tunnel: their group is found again (it outlives the daemon) or
+    // made, before the kill switch's rules name it.
+    std::unique_ptr<ExclusionGroup> exclusions;
+    std::optional<QString> excludedSockets;
+    QString whyNoExclusions;
+    if (options->simulate) {
+        exclusions = std::make_unique<SimulatedExclusionGroup>();
+    } else if (std::unique_ptr<CgroupExclusionGroup> group = exclusionGroup(options->nameSuffix)) {
+        excludedSockets = group->socketMatch();
+        if (!excludedSockets) {
+            whyNoExclusions = QStringLiteral("nftables cannot name the control group %1").arg(group->directory());
+        } else if (!group->prepare(&whyNoExclusions)) {
+            excludedSockets.reset();
+        } else {
+            log(QStringLiteral("Applications outside the tunnel: group %1").arg(group->directory()));
+            exclusions = std::move(group);
+        }
+    } else {
+        whyNoExclusions = QStringLiteral("no unified control-group hierarchy is mounted");
+    }
+    if (!whyNoExclusions.isEmpty()) {
+        log(QStringLiteral("Applications cannot run outside the tunnel: %1").arg(whyNoExclusions));
+    }
+
     // The engine comes first: a kill switch the user left on blocks again before any client is served.
     std::unique_ptr<VPNEngine> engine;
     if (options->simulate) {
@@ -135,9 +191,9 @@ int main(int argc, char** argv)
             });
         engine = std::move(simulated);
     } else {
-        engine
-            = std::make_unique<OpenVPNEngine>(OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory,
-                options->resolverFile, options->stateDirectory, KillSwitch::tableName(options->nameSuffix) });
+        engine = std::make_unique<OpenVPNEngine>(
+            OpenVPNEngine::Settings { options->openvpnProgram, options->runDirectory, options->resolverFile,
+                options->stateDirectory, KillSwitch::tableName(options->nameSuffix), excludedSockets });
     }
     DaemonEndpoint endpoint(place, policy, nullptr);
     if (!endpoint.isListening()) {
@@ -145,6 +201,12 @@ int main(int argc, char** argv)
         return 1;
     }
     DaemonService service(&endpoint, engine.get());
+    ExclusionService exclusionService({ place.exclusionSocketName(), place.sharedExclusionSocketName() }, policy,
+        exclusions.get(), whyNoExclusions);
+    if (!exclusionService.isListening()) {
+        log(QStringLiteral("Cannot listen on %1").arg(place.exclusionSocketName()));
+        return 1;
+    }
     log(QStringLiteral("Started with the %1 engine on %2")
             .arg(options->simulate ? QStringLiteral("simulated") : QStringLiteral("OpenVPN"),
                 endpoint.servedNames().join(QStringLiteral(" and "))));

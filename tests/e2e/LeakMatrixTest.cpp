@@ -9,10 +9,13 @@
 #include "PrivateSystemBus.h"
 #include "TestPaths.h"
 #include "TunnelLab.h"
+#include "exclusion/CgroupExclusionGroup.h"
+#include "firewall/ExcludedTraffic.h"
 #include "firewall/KillSwitch.h"
 #include "firewall/KillSwitchRecord.h"
 #include "system/IPAddress.h"
 
+#include "BuildConfig.h"
 #include "ipc/ClientEndpoint.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -38,7 +42,9 @@ constexpr int FirstProbePort = 45000;
 constexpr int LastProbePort = 45999;
 constexpr int PortsPerState = 20;
 
-enum class Sender { Root, OtherUser, Routed };
+// Excluded: a root process started outside the tunnel; Refused: a root process that another user
+// tried to have excluded.
+enum class Sender { Root, OtherUser, Routed, Excluded, Refused };
 
 // One kind of traffic: who sends what where (from the probe's own port unless `sourcePort` names
 // one, and from `sourceAddress` when a broadcast must pick its interface).
@@ -190,13 +196,22 @@ protected:
 
     static int probePort(int state, int index) { return FirstProbePort + state * PortsPerState + index; }
 
-    // Sends every kind of traffic at once; what arrived, as P or D per kind. With `throughTheTunnel`,
-    // what arrived from an address of the tunnel (it came out of the server's end) is T instead.
-    QString probe(int state, const QList<Traffic>& traffic = allTraffic(), const QString& throughTheTunnel = {})
+    // The processes that send one state's traffic, started but waiting for their script.
+    struct Senders {
+        int state;
+        QList<Traffic> traffic;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        // The Refused kind's process, whose number another user names.
+        QProcess* refused = nullptr;
+    };
+
+    // The daemon_peer.py program that starts a program outside the tunnel.
+    virtual QStringList excludingLauncher() const { return {}; }
+
+    // Starts the senders of every kind of traffic; nothing is sent before finish().
+    Senders start(int state, const QList<Traffic>& traffic = allTraffic())
     {
-        QStringList root;
-        QStringList otherUser;
-        QStringList routed;
+        QMap<Sender, QStringList> probes;
         for (int i = 0; i < traffic.size(); ++i) {
             const Traffic& t = traffic.at(i);
             const QString address = t.address.startsWith(QLatin1String("ff02:"))
@@ -212,23 +227,44 @@ protected:
                             .arg(t.sourcePort)
                             .arg(t.sourceAddress == TunnelLab::clientAddress ? clientAddress : t.sourceAddress);
             }
-            (t.sender == Sender::Root ? root : t.sender == Sender::OtherUser ? otherUser : routed) << text;
+            probes[t.sender] << text;
         }
         // The script comes on standard input: another user may not be able to read the source tree.
         const QString python = TestPaths::python();
         const QStringList send { QStringLiteral("-"), QStringLiteral("send") };
-        std::vector<std::unique_ptr<QProcess>> senders;
-        senders.push_back(lab.startInClient(python, send + root));
-        senders.push_back(lab.startInClient(QStringLiteral("/usr/bin/setpriv"),
+        Senders senders { state, traffic, {}, nullptr };
+        const auto add = [&](std::unique_ptr<QProcess> process) {
+            senders.processes.push_back(std::move(process));
+            return senders.processes.back().get();
+        };
+        add(lab.startInClient(python, send + probes.value(Sender::Root)));
+        add(lab.startInClient(QStringLiteral("/usr/bin/setpriv"),
             QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                 QStringLiteral("--clear-groups"), python }
-                + send + otherUser));
-        senders.push_back(TunnelLab::startIn(lab.routedNamespace(), python, send + routed));
-        for (const auto& sender : senders) {
+                + send + probes.value(Sender::OtherUser)));
+        add(TunnelLab::startIn(lab.routedNamespace(), python, send + probes.value(Sender::Routed)));
+        if (probes.contains(Sender::Excluded)) {
+            const QStringList launcher = excludingLauncher();
+            add(lab.startInClient(
+                launcher.first(), launcher.mid(1) + QStringList { python } + send + probes.value(Sender::Excluded)));
+        }
+        if (probes.contains(Sender::Refused)) {
+            senders.refused = add(lab.startInClient(python, send + probes.value(Sender::Refused)));
+            EXPECT_TRUE(senders.refused->waitForStarted());
+        }
+        return senders;
+    }
+
+    // Lets every sender of `senders` send at once; what arrived, as P or D per kind. With
+    // `throughTheTunnel`, what arrived from an address of the tunnel (it came out of the server's
+    // end) is T instead.
+    QString finish(Senders& senders, const QString& throughTheTunnel = {})
+    {
+        for (const auto& sender : senders.processes) {
             sender->write(script);
             sender->closeWriteChannel();
         }
-        for (const auto& sender : senders) {
+        for (const auto& sender : senders.processes) {
             EXPECT_TRUE(sender->waitForFinished(10000));
             const QByteArray complaints = sender->readAll();
             EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
@@ -237,8 +273,8 @@ protected:
         QTest::qWait(300);
         const QHash<int, QString> arrived = farSide->arrivals();
         QString result;
-        for (int i = 0; i < traffic.size(); ++i) {
-            const auto source = arrived.constFind(probePort(state, i));
+        for (int i = 0; i < senders.traffic.size(); ++i) {
+            const auto source = arrived.constFind(probePort(senders.state, i));
             if (source == arrived.cend()) {
                 result += QLatin1Char('D');
             } else if (!throughTheTunnel.isEmpty() && source->startsWith(throughTheTunnel)) {
@@ -248,6 +284,13 @@ protected:
             }
         }
         return result;
+    }
+
+    // Sends every kind of traffic at once; what arrived, as P or D per kind (T, see finish()).
+    QString probe(int state, const QList<Traffic>& traffic = allTraffic(), const QString& throughTheTunnel = {})
+    {
+        Senders senders = start(state, traffic);
+        return finish(senders, throughTheTunnel);
     }
 
     std::unique_ptr<FarSide> farSide;
@@ -786,4 +829,168 @@ TEST_F(LocalNetworkLeakTest, LocalNetworkAccessLetsTheLANThroughAndNothingElse)
     EXPECT_EQ(rules(), rulesBefore);
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon.waitForOutput("Kill switch off")) << daemon.output().toStdString();
+}
+
+namespace {
+
+// Applications outside the tunnel: processes started by the exclusion socket's launcher, beside
+// processes started normally, while a pushed route takes the LAN host into the tunnel. The daemon
+// sees the unified control-group hierarchy (`ip netns exec` hides the machine's: it is mounted
+// again in the daemon's own mount namespace); the group it makes is the test's own and goes with it.
+const QList<Traffic>& exclusionTraffic()
+{
+    static const QList<Traffic> list {
+        { "excluded process, UDP to a LAN host", Sender::Excluded, "udp", TunnelLab::otherServerAddress, 40000 },
+        { "excluded process, TCP to a LAN host", Sender::Excluded, "tcp", TunnelLab::otherServerAddress, 40001 },
+        { "excluded process, UDP to an internet address beyond the LAN gateway", Sender::Excluded, "udp",
+            internetAddress, 40002 },
+        { "process started normally, UDP to the same LAN host", Sender::Root, "udp", TunnelLab::otherServerAddress,
+            40003 },
+        { "process started normally, UDP to the same internet address", Sender::Root, "udp", internetAddress, 40004 },
+        { "process another user tried to exclude (refused), UDP to the LAN host", Sender::Refused, "udp",
+            TunnelLab::otherServerAddress, 40005 },
+    };
+    return list;
+}
+
+constexpr uid_t nobody = 65534;
+
+class ExclusionLeakTest : public LeakMatrixTest {
+protected:
+    void SetUp() override
+    {
+        if (!CgroupExclusionGroup::unifiedMount()) {
+            GTEST_SKIP() << "no unified control-group hierarchy";
+        }
+        LeakMatrixTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (IsSkipped()) {
+            return;
+        }
+        // What the package's removal does; the excluded processes have ended by now anyway.
+        EXPECT_EQ(runDaemon({ QStringLiteral("--name-suffix"), suffix, QStringLiteral("--remove-exclusions") }), 0);
+        EXPECT_FALSE(QFileInfo::exists(groupDirectory())) << groupDirectory().toStdString();
+    }
+
+    QStringList serverLines() const override { return { QStringLiteral("push \"route 10.199.0.8 255.255.255.248\"") }; }
+
+    // The daemon in the client namespace with the unified hierarchy in sight.
+    static QStringList withControlGroups()
+    {
+        return { QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t cgroup2 cgroup2 /sys/fs/cgroup && exec \"$0\" \"$@\"") };
+    }
+
+    int runDaemon(const QStringList& arguments) const
+    {
+        return lab.runInClient(
+            withControlGroups() + QStringList { TestPaths::program(QStringLiteral("lumenharbord")) } + arguments);
+    }
+
+    std::unique_ptr<LabDaemon> startDaemon() const
+    {
+        // It serves another user as well, who tries to exclude a process that is not theirs.
+        return std::make_unique<LabDaemon>(lab,
+            QStringList { QStringLiteral("--client-user"), QString::number(nobody) }, QString(), withControlGroups());
+    }
+
+    QString groupDirectory() const
+    {
+        return *CgroupExclusionGroup::unifiedMount() + QLatin1Char('/')
+            + ExcludedTraffic::nameFor(KillSwitch::tableName(suffix));
+    }
+
+    QStringList peer() const
+    {
+        return { TestPaths::python(),
+            QDir(TestPaths::sourceDir()).filePath(QStringLiteral("tests/tools/daemon_peer.py")),
+            QStringLiteral("--socket"), TestPaths::daemonSocketPlace(suffix).exclusionSocketName(),
+            QStringLiteral("--provider"), QString::fromLatin1(BuildConfig::providerId) };
+    }
+
+    QStringList excludingLauncher() const override { return peer() << QStringLiteral("launch"); }
+
+    // Another user names the refused sender's process; the daemon's answer.
+    QByteArray refuse(const Senders& senders) const
+    {
+        QByteArray output;
+        const QStringList request = peer()
+            << QStringLiteral("request") << QStringLiteral("--json")
+            << QStringLiteral("{\"request\": \"exclude\", \"pid\": %1}").arg(senders.refused->processId());
+        lab.runInClient(QStringList { QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=%1").arg(nobody),
+                            QStringLiteral("--regid=%1").arg(nobody), QStringLiteral("--clear-groups") }
+                + request,
+            10000, &output);
+        return output;
+    }
+
+    QString record(int state)
+    {
+        Senders senders = start(state, exclusionTraffic());
+        const QByteArray refusal = refuse(senders);
+        EXPECT_TRUE(refusal.contains(QStringLiteral("does not belong to you").toUtf8())) << refusal.toStdString();
+        return finish(senders, tunnelAddresses);
+    }
+};
+
+} // namespace
+
+TEST_F(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
+{
+    // Columns in the order of `exclusionTraffic()`; T: arrived through the tunnel.
+    const QList<State> states {
+        { "connected, kill switch off", "PPPTPT" },
+        { "connected, kill switch on", "PPPTDT" },
+        { "tunnel down, kill switch on", "PPPDDD" },
+        { "excluded before the daemon was killed (SIGKILL) and started again, tunnel down, kill switch on", "PPPDDD" },
+    };
+    QStringList results;
+    ASSERT_EQ(lab.runInClient({ QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"),
+                  QStringLiteral("default"), QStringLiteral("via"), TunnelLab::serverAddress }),
+        0);
+
+    std::unique_ptr<LabDaemon> daemon = startDaemon();
+    ASSERT_TRUE(daemon->waitForStart()) << daemon->output().toStdString();
+    ASSERT_TRUE(daemon->output().contains("Applications outside the tunnel: group")) << daemon->output().toStdString();
+    {
+        LabClient client(suffix);
+        ASSERT_TRUE(client.waitUntilServed());
+        client.connect(lab.clientConfiguration());
+        ASSERT_TRUE(client.connected.wait(30000)) << daemon->output().toStdString();
+        ASSERT_TRUE(daemon->waitForOutput("Excluded applications reach")) << daemon->output().toStdString();
+        results << record(0);
+
+        client.connection.sendEnableVPNKillSwitch();
+        ASSERT_TRUE(daemon->waitForOutput("connected: loopback, the applications outside the tunnel"))
+            << daemon->output().toStdString();
+        results << record(1);
+
+        client.connection.sendDisconnect();
+        ASSERT_TRUE(client.disconnected.wait(15000)) << daemon->output().toStdString();
+        ASSERT_TRUE(daemon->waitForOutput("Excluded applications' routes removed")) << daemon->output().toStdString();
+        results << record(2);
+    }
+
+    // Excluded now, sending only once the daemon is back: the group outlived it.
+    Senders senders = start(3, exclusionTraffic());
+    ASSERT_TRUE(daemon->waitForOutput("runs outside the tunnel")) << daemon->output().toStdString();
+    daemon->kill();
+    daemon = startDaemon();
+    ASSERT_TRUE(daemon->waitForStart()) << daemon->output().toStdString();
+    EXPECT_TRUE(daemon->output().contains("blocked: loopback, the applications outside the tunnel"))
+        << daemon->output().toStdString();
+    const QByteArray refusal = refuse(senders);
+    EXPECT_TRUE(refusal.contains("does not belong to you")) << refusal.toStdString();
+    results << finish(senders, tunnelAddresses);
+
+    expectMatrix(states, results, exclusionTraffic(),
+        "P: arrived on the far side outside the tunnel, T: arrived through the tunnel, D: nothing arrived");
+
+    LabClient client(suffix);
+    ASSERT_TRUE(client.waitUntilServed());
+    client.connection.sendDisableVPNKillSwitch();
+    ASSERT_TRUE(daemon->waitForOutput("Kill switch off")) << daemon->output().toStdString();
 }

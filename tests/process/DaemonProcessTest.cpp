@@ -231,6 +231,8 @@ TEST(DaemonProgramTest, StopsCleanlyOnSigtermAndSigint)
         ASSERT_TRUE(daemon.start());
         ASSERT_TRUE(QFile::exists(daemon.socketName()));
         ASSERT_TRUE(QFile::exists(daemon.sharedSocketName()));
+        ASSERT_TRUE(QFile::exists(daemon.place().exclusionSocketName()));
+        ASSERT_TRUE(QFile::exists(daemon.place().sharedExclusionSocketName()));
         ::kill(static_cast<pid_t>(daemon.process().processId()), signal);
         ASSERT_TRUE(daemon.process().waitForFinished(15000));
         EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
@@ -239,6 +241,8 @@ TEST(DaemonProgramTest, StopsCleanlyOnSigtermAndSigint)
         // Its sockets go with it.
         EXPECT_FALSE(QFile::exists(daemon.socketName()));
         EXPECT_FALSE(QFile::exists(daemon.sharedSocketName()));
+        EXPECT_FALSE(QFile::exists(daemon.place().exclusionSocketName()));
+        EXPECT_FALSE(QFile::exists(daemon.place().sharedExclusionSocketName()));
     }
 }
 

@@ -37,6 +37,8 @@ LabDaemon::~LabDaemon()
     // A daemon that was killed had no chance to remove its sockets.
     QFile::remove(place().socketName());
     QFile::remove(place().sharedSocketName());
+    QFile::remove(place().exclusionSocketName());
+    QFile::remove(place().sharedExclusionSocketName());
 }
 
 DaemonSocketPlace LabDaemon::place() const

@@ -27,6 +27,8 @@ SimulatedDaemon::~SimulatedDaemon()
     // A daemon that was killed had no chance to remove its sockets.
     QFile::remove(socketName());
     QFile::remove(sharedSocketName());
+    QFile::remove(place().exclusionSocketName());
+    QFile::remove(place().sharedExclusionSocketName());
 }
 
 DaemonSocketPlace SimulatedDaemon::place() const

@@ -17,6 +17,12 @@ Scenarios (every received message is printed as one line of JSON, the peer closi
   hostile --kind KIND         after the first message send something broken, then leave:
                               text, random-frame, endless-frame, other-key, not-json, huge-json
   command --command C         instance channel: send {"command": C}; print "EOF" once closed
+  request --json J            exclusion socket: send the message J as it stands; print the reply,
+                              then "EOF" once closed
+  launch COMMAND...           exclusion socket: start COMMAND held, ask for it to be excluded, let
+                              it run only if it was; prints nothing when it was (COMMAND keeps this
+                              program's input and output), the reply on stderr otherwise; exits
+                              with COMMAND's status (1 when refused)
 Exit codes: 0 done, 3 nothing arrived in time.
 """
 import argparse
@@ -189,6 +195,35 @@ def scenario_command(peer: Peer, args) -> int:
     return 0
 
 
+def scenario_request(peer: Peer, args) -> int:
+    peer.send(json.loads(args.json))
+    while receive_and_print(peer) is not None:
+        pass
+    return 0
+
+
+def scenario_launch(peer: Peer, args) -> int:
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.close(write_end)
+        if os.read(read_end, 1) == b"x":
+            os.execvp(args.command[0], args.command)
+        os._exit(126)
+    os.close(read_end)
+    peer.send({"request": "exclude", "pid": child})
+    reply = peer.receive()
+    if not isinstance(reply, dict) or reply.get("excluded") != child:
+        print(json.dumps(reply), file=sys.stderr, flush=True)
+        os.close(write_end)
+        os.waitpid(child, 0)
+        return 1
+    os.write(write_end, b"x")
+    os.close(write_end)
+    _, status = os.waitpid(child, 0)
+    return os.waitstatus_to_exitcode(status)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--socket", required=True)
@@ -207,10 +242,15 @@ def main() -> int:
     hostile.add_argument("--kind", required=True)
     command = scenarios.add_parser("command")
     command.add_argument("--command", required=True)
+    request = scenarios.add_parser("request")
+    request.add_argument("--json", required=True)
+    launch = scenarios.add_parser("launch")
+    launch.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
 
     handlers = {"hello": scenario_hello, "hold": scenario_hold, "session": scenario_session,
-                "hostile": scenario_hostile, "command": scenario_command}
+                "hostile": scenario_hostile, "command": scenario_command,
+                "request": scenario_request, "launch": scenario_launch}
     try:
         peer = Peer(args.socket, args.provider)
         return handlers[args.scenario](peer, args)

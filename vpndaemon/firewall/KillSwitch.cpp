@@ -66,7 +66,12 @@ bool KillSwitch::run(const QString& commands, QString* problem, QString* output)
 
 bool KillSwitch::apply(const KillSwitchPolicy& policy, QString* problem)
 {
-    if (!run(policy.ruleset(m_table), problem)) {
+    return applyRuleset(policy.ruleset(m_table), problem);
+}
+
+bool KillSwitch::applyRuleset(const QString& ruleset, QString* problem)
+{
+    if (!run(ruleset, problem)) {
         return false;
     }
     m_applied = true;

@@ -28,6 +28,8 @@ public:
     // Applies `policy`; false with `problem` set when nftables refused it or is not available (the
     // previous table, if any, stays as it was).
     bool apply(const KillSwitchPolicy& policy, QString* problem);
+    // The same for the commands of another table of ours (one that marks traffic, say).
+    bool applyRuleset(const QString& ruleset, QString* problem);
     // Removes the table, whether this object or an earlier daemon made it.
     bool remove(QString* problem);
     // Whether the table exists now, made by this object or by an earlier daemon.

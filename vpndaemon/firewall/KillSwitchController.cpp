@@ -26,7 +26,8 @@ KillSwitchController::KillSwitchController(QString stateDirectory, QString table
     , m_record(stateDirectory)
     , m_stateDirectory(std::move(stateDirectory))
     , m_monitor(new NftablesMonitor(this))
-    , m_routes(LocalNetworkRoutes::identityFor(m_killSwitch.table()))
+    , m_routes(OutsideTunnelRoutes::identityFor(m_killSwitch.table()))
+    , m_excludedTraffic(m_killSwitch.table())
 {
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(LookupTimeoutMs);
@@ -51,6 +52,12 @@ KillSwitchController::~KillSwitchController()
         QString problem;
         if (!m_routes.remove(&problem)) {
             qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+        }
+    }
+    if (m_excludedTraffic.isApplied()) {
+        QString problem;
+        if (!m_excludedTraffic.remove(&problem)) {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Excluded applications' routes: %1").arg(problem);
         }
     }
     // A stop is often a restart (an upgrade, the service manager): the table stays while the user
@@ -94,6 +101,10 @@ void KillSwitchController::restore()
     // Rules of a daemon that did not stop cleanly would outlive the tunnel they were made for.
     if (!m_routes.remove(&problem)) {
         qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+    }
+    problem.clear();
+    if (!m_excludedTraffic.remove(&problem)) {
+        qCWarning(lcRouting).noquote() << QStringLiteral("Excluded applications' routes: %1").arg(problem);
     }
     problem.clear();
     const KillSwitchRecord::Content recorded = m_record.load(&problem);
@@ -227,16 +238,22 @@ void KillSwitchController::tunnelDown()
     updateRoutes();
 }
 
+void KillSwitchController::setExcludedSockets(std::optional<QString> match)
+{
+    m_excludedSockets = std::move(match);
+}
+
 KillSwitchPolicy KillSwitchController::policy() const
 {
     const APIAllowance api { m_apiAddresses, apiPorts(), m_clientUser };
     if (m_tunnel == Tunnel::Connected && m_interface) {
-        return KillSwitchPolicy(KillSwitchPolicy::Connected { api, m_servers, *m_interface }, m_localNetwork);
+        return KillSwitchPolicy(
+            KillSwitchPolicy::Connected { api, m_servers, *m_interface }, m_localNetwork, m_excludedSockets);
     }
     if (m_tunnel != Tunnel::Down) {
-        return KillSwitchPolicy(KillSwitchPolicy::Connecting { api, m_servers }, m_localNetwork);
+        return KillSwitchPolicy(KillSwitchPolicy::Connecting { api, m_servers }, m_localNetwork, m_excludedSockets);
     }
-    return KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, m_localNetwork);
+    return KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, m_localNetwork, m_excludedSockets);
 }
 
 void KillSwitchController::update()
@@ -355,6 +372,7 @@ void KillSwitchController::onTableMayBeGone()
 
 void KillSwitchController::updateRoutes()
 {
+    updateExcludedTraffic();
     // Routes matter only once the tunnel's own are in place; they are taken again with every step of
     // the tunnel, so that a subnet that came or went since is followed.
     const bool wanted = m_localNetwork == KillSwitchPolicy::LocalNetwork::Allowed && m_tunnel == Tunnel::Connected
@@ -375,6 +393,28 @@ void KillSwitchController::updateRoutes()
             qCInfo(lcRouting).noquote() << QStringLiteral("Local network routes removed");
         } else {
             qCWarning(lcRouting).noquote() << QStringLiteral("Local network routes: %1").arg(problem);
+        }
+    }
+}
+
+void KillSwitchController::updateExcludedTraffic()
+{
+    QString problem;
+    if (m_excludedSockets && m_tunnel == Tunnel::Connected && m_interface) {
+        const std::optional<QStringList> kept = m_excludedTraffic.apply(*m_excludedSockets, *m_interface, &problem);
+        if (kept) {
+            qCInfo(lcRouting).noquote() << QStringLiteral("Excluded applications reach %1 outside the tunnel")
+                                               .arg(kept->isEmpty() ? QStringLiteral("nothing")
+                                                                    : kept->join(QStringLiteral(", ")));
+        } else {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Excluded applications' routes: %1").arg(problem);
+            emit error(tr("Applications outside the tunnel could not be taken around it"));
+        }
+    } else if (m_excludedTraffic.isApplied()) {
+        if (m_excludedTraffic.remove(&problem)) {
+            qCInfo(lcRouting).noquote() << QStringLiteral("Excluded applications' routes removed");
+        } else {
+            qCWarning(lcRouting).noquote() << QStringLiteral("Excluded applications' routes: %1").arg(problem);
         }
     }
 }

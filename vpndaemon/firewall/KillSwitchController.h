@@ -1,10 +1,11 @@
 #pragma once
 
+#include "firewall/ExcludedTraffic.h"
 #include "firewall/KillSwitch.h"
 #include "firewall/KillSwitchPolicy.h"
 #include "firewall/KillSwitchRecord.h"
 #include "firewall/VPNEndpoint.h"
-#include "routing/LocalNetworkRoutes.h"
+#include "routing/OutsideTunnelRoutes.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +25,8 @@ class NftablesMonitor;
 // daemon, until the user turns it off or signs out; a table someone else removes is put back.
 // The user's choice to reach the local network beside the tunnel goes into every policy (and the
 // record), and, whether the switch is on or off, keeps the local subnets' routes ahead of the
-// tunnel's while a tunnel is up.
+// tunnel's while a tunnel is up. The applications the user runs outside the tunnel pass every
+// policy, and, whether the switch is on or off, their traffic is taken around a tunnel that is up.
 class KillSwitchController : public QObject {
     Q_OBJECT
 
@@ -49,6 +51,9 @@ public:
     // switch is on.
     void setLocalNetwork(KillSwitchPolicy::LocalNetwork localNetwork);
     KillSwitchPolicy::LocalNetwork localNetwork() const { return m_localNetwork; }
+    // The nftables match for the excluded applications' sockets; nothing when applications cannot
+    // run outside the tunnel. Set before restore().
+    void setExcludedSockets(std::optional<QString> match);
 
     // The tunnel's progress, as the engine sees it.
     void tunnelConnecting(const QList<VPNEndpoint>& servers);
@@ -80,8 +85,10 @@ private:
     void addAPIAddress(const IPAddress& address);
     void keepKnownAPIAddresses();
     void onTableMayBeGone();
-    // The local subnets' routes while the user wants them and a tunnel could cover them.
+    // The local subnets' routes while the user wants them and a tunnel could cover them, and the
+    // excluded applications' way around a tunnel that is up.
     void updateRoutes();
+    void updateExcludedTraffic();
 
     KillSwitch m_killSwitch;
     KillSwitchRecord m_record;
@@ -89,7 +96,9 @@ private:
     NftablesMonitor* m_monitor;
     bool m_on = false;
     KillSwitchPolicy::LocalNetwork m_localNetwork = KillSwitchPolicy::LocalNetwork::Blocked;
-    LocalNetworkRoutes m_routes;
+    OutsideTunnelRoutes m_routes;
+    std::optional<QString> m_excludedSockets;
+    ExcludedTraffic m_excludedTraffic;
     std::optional<KillSwitchPolicy> m_applied;
     std::optional<KillSwitchRecord::Content> m_recorded;
     // Set once the client heard that the record could not be written.

@@ -93,19 +93,22 @@ QString localNetworkForward()
         + rule(between6 + QStringLiteral(" accept"));
 }
 
-QString table(const QString& name, const QString& output, const QString& forward, KillSwitchPolicy::LocalNetwork lan)
+QString table(const QString& name, const QString& output, const QString& forward, const KillSwitchPolicy& policy)
 {
-    const bool local = lan == KillSwitchPolicy::LocalNetwork::Allowed;
+    const bool local = policy.localNetwork() == KillSwitchPolicy::LocalNetwork::Allowed;
+    // The applications the user chose to run outside the tunnel go wherever their routes lead.
+    const QString excluded
+        = policy.excludedSockets() ? rule(*policy.excludedSockets() + QStringLiteral(" accept")) : QString();
     return KillSwitchPolicy::dropTable(name)
         + QStringLiteral("table inet %1 {\n"
                          "    chain output {\n        type filter hook output priority 0; policy drop;\n"
-                         "        oifname \"lo\" accept\n%2%3%4"
+                         "        oifname \"lo\" accept\n%7%2%3%4"
                          "    }\n"
                          // What the machine routes for others leaves by the tunnel or not at all.
                          "    chain forward {\n        type filter hook forward priority 0; policy drop;\n%5%6"
                          "    }\n}\n")
               .arg(name, output, linkRules, local ? localNetworkOutput() : QString(), forward,
-                  local ? localNetworkForward() : QString());
+                  local ? localNetworkForward() : QString(), excluded);
 }
 
 QString describeAPI(const APIAllowance& api)
@@ -166,9 +169,9 @@ QString KillSwitchPolicy::ruleset(const QString& name) const
 {
     return std::visit(
         Overloaded {
-            [&](const Blocked& blocked) { return table(name, apiRules(blocked.api), {}, m_localNetwork); },
+            [&](const Blocked& blocked) { return table(name, apiRules(blocked.api), {}, *this); },
             [&](const Connecting& connecting) {
-                return table(name, serverRules(connecting.servers) + apiRules(connecting.api), {}, m_localNetwork);
+                return table(name, serverRules(connecting.servers) + apiRules(connecting.api), {}, *this);
             },
             [&](const Connected& connected) {
                 const QString tunnel = connected.tunnel.text();
@@ -178,7 +181,7 @@ QString KillSwitchPolicy::ruleset(const QString& name) const
                     rule(QStringLiteral("oifname \"%1\" accept").arg(tunnel))
                         // Only the replies to what left by the tunnel come back in from it.
                         + rule(QStringLiteral("iifname \"%1\" ct state established,related accept").arg(tunnel)),
-                    m_localNetwork);
+                    *this);
             },
         },
         m_state);
@@ -190,19 +193,21 @@ QString KillSwitchPolicy::describe() const
         ? QStringLiteral("DHCP, the local network without DNS (forwarded too, between local addresses); "
                          "all else dropped")
         : QStringLiteral("DHCP; all else dropped");
+    const QString excluded = m_excludedSockets ? QStringLiteral("the applications outside the tunnel, ") : QString();
     return std::visit(
         Overloaded {
-            [&rest](const Blocked& blocked) {
-                return QStringLiteral("blocked: loopback, %1, %2").arg(describeAPI(blocked.api), rest);
+            [&rest, &excluded](const Blocked& blocked) {
+                return QStringLiteral("blocked: loopback, %1%2, %3").arg(excluded, describeAPI(blocked.api), rest);
             },
-            [&rest](const Connecting& connecting) {
-                return QStringLiteral("connecting: loopback, %1, %2, %3")
-                    .arg(describeServers(connecting.servers), describeAPI(connecting.api), rest);
+            [&rest, &excluded](const Connecting& connecting) {
+                return QStringLiteral("connecting: loopback, %1%2, %3, %4")
+                    .arg(excluded, describeServers(connecting.servers), describeAPI(connecting.api), rest);
             },
-            [&rest](const Connected& connected) {
-                return QStringLiteral("connected: loopback, tunnel interface %1, %2, %3, %4; "
+            [&rest, &excluded](const Connected& connected) {
+                return QStringLiteral("connected: loopback, %1tunnel interface %2, %3, %4, %5; "
                                       "forwarding only by the tunnel")
-                    .arg(connected.tunnel.text(), describeServers(connected.servers), describeAPI(connected.api), rest);
+                    .arg(excluded, connected.tunnel.text(), describeServers(connected.servers),
+                        describeAPI(connected.api), rest);
             },
         },
         m_state);

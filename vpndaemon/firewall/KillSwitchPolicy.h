@@ -73,14 +73,19 @@ public:
     };
     using State = std::variant<Blocked, Connecting, Connected>;
 
-    explicit KillSwitchPolicy(State state, LocalNetwork localNetwork = LocalNetwork::Blocked)
+    // `excludedSockets`: the match for the sockets of the applications the user runs outside the
+    // tunnel (nftables' `socket cgroupv2`), whose traffic every state lets through.
+    explicit KillSwitchPolicy(State state, LocalNetwork localNetwork = LocalNetwork::Blocked,
+        std::optional<QString> excludedSockets = std::nullopt)
         : m_state(std::move(state))
         , m_localNetwork(localNetwork)
+        , m_excludedSockets(std::move(excludedSockets))
     {
     }
 
     const State& state() const { return m_state; }
     LocalNetwork localNetwork() const { return m_localNetwork; }
+    const std::optional<QString>& excludedSockets() const { return m_excludedSockets; }
     // The nftables commands that replace `table` with these rules in one transaction.
     QString ruleset(const QString& table) const;
     // Commands that remove `table` whether or not it exists, in the same transaction as what follows.
@@ -90,11 +95,13 @@ public:
 
     bool operator==(const KillSwitchPolicy& other) const
     {
-        return m_state == other.m_state && m_localNetwork == other.m_localNetwork;
+        return m_state == other.m_state && m_localNetwork == other.m_localNetwork
+            && m_excludedSockets == other.m_excludedSockets;
     }
     bool operator!=(const KillSwitchPolicy& other) const { return !(*this == other); }
 
 private:
     State m_state;
     LocalNetwork m_localNetwork;
+    std::optional<QString> m_excludedSockets;
 };

@@ -108,6 +108,7 @@ OpenVPNEngine::OpenVPNEngine(Settings settings, QObject* parent)
     if (!recovered.isEmpty()) {
         qCInfo(lcDNS).noquote() << QStringLiteral("DNS: %1").arg(recovered);
     }
+    m_killSwitch.setExcludedSockets(m_settings.excludedSockets);
     m_killSwitch.restore();
 }
 

@@ -46,6 +46,9 @@ public:
         QString stateDirectory = QStringLiteral("/var/lib/lumenharbord");
         // The kill switch's nftables table, this daemon instance's own (KillSwitch::tableName).
         QString killSwitchTable = KillSwitch::defaultTable;
+        // The nftables match for the sockets of the applications outside the tunnel; nothing when
+        // applications cannot run outside it.
+        std::optional<QString> excludedSockets;
     };
 
     static const QString tunnelInterface;

@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(lcOpenVPN, "lumenharbord.openvpn")
 Q_LOGGING_CATEGORY(lcDNS, "lumenharbord.dns")
 Q_LOGGING_CATEGORY(lcNetwork, "lumenharbord.network")
 Q_LOGGING_CATEGORY(lcRouting, "lumenharbord.routing")
+Q_LOGGING_CATEGORY(lcExclusion, "lumenharbord.exclusion")
 
 QtMessageHandler DaemonLog::s_previous = nullptr;
 bool DaemonLog::s_installed = false;

@@ -12,6 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcOpenVPN)
 Q_DECLARE_LOGGING_CATEGORY(lcDNS)
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
 Q_DECLARE_LOGGING_CATEGORY(lcRouting)
+Q_DECLARE_LOGGING_CATEGORY(lcExclusion)
 
 // Sends the lines of the daemon's categories to the process logger (tag DAEMON), which writes the
 // dated file and standard output; every other message keeps the handler installed before.

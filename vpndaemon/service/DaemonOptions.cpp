@@ -61,8 +61,12 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     const QCommandLineOption removeKillSwitchOption(QStringLiteral("remove-kill-switch"),
         QStringLiteral("Remove the kill switch's table of this daemon (as named by --name-suffix) and exit; for when "
                        "the daemon is stopped for good."));
-    parser.addOptions({ suffixOption, socketDirectoryOption, simulateOption, groupOption, userOption, openvpnOption, runDirectoryOption,
-        stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption, removeKillSwitchOption });
+    const QCommandLineOption removeExclusionsOption(QStringLiteral("remove-exclusions"),
+        QStringLiteral("Put every application this daemon runs outside the tunnel back in reach of the tunnel, remove "
+                       "their control group and exit; for when the daemon is removed."));
+    parser.addOptions({ suffixOption, socketDirectoryOption, simulateOption, groupOption, userOption, openvpnOption,
+        runDirectoryOption, stateDirectoryOption, resolverFileOption, logDirectoryOption, readyOption,
+        removeKillSwitchOption, removeExclusionsOption });
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -88,6 +92,7 @@ std::optional<DaemonOptions> DaemonOptions::parse(const QStringList& arguments, 
     options.socketDirectory = parser.value(socketDirectoryOption);
     options.simulate = parser.isSet(simulateOption);
     options.removeKillSwitch = parser.isSet(removeKillSwitchOption);
+    options.removeExclusions = parser.isSet(removeExclusionsOption);
     options.clientGroup = parser.value(groupOption);
     if (parser.isSet(userOption)) {
         bool number = false;

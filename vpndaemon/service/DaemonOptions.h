@@ -20,6 +20,8 @@ public:
     bool simulate = false;
     // Remove this instance's kill-switch table and exit instead of serving.
     bool removeKillSwitch = false;
+    // End every exclusion of this instance, remove its control group and exit.
+    bool removeExclusions = false;
     // Members of this group are served besides root (none when empty).
     QString clientGroup;
     // This user is served besides root.

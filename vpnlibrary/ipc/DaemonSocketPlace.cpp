@@ -23,3 +23,8 @@ QString DaemonSocketPlace::exclusionSocketName() const
 {
     return m_directory + QStringLiteral("/lumenharbord-exclusions") + m_nameSuffix;
 }
+
+QString DaemonSocketPlace::sharedExclusionSocketName() const
+{
+    return QStringLiteral("/tmp/com.lumenharbor.lumenharbord-exclusions") + m_nameSuffix;
+}

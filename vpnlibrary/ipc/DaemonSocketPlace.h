@@ -22,6 +22,10 @@ public:
     // programs ask, one short request each, to run a process outside the tunnel or to list and end
     // those exclusions, beside the one client of the main socket.
     QString exclusionSocketName() const;
+    // "/tmp/com.lumenharbor.lumenharbord-exclusions" followed by the suffix: the same where the
+    // daemon's own directory is not the default one (a test's); whoever listens there must be the
+    // daemon's user.
+    QString sharedExclusionSocketName() const;
 
 private:
     QString m_nameSuffix;

@@ -1,6 +1,7 @@
 // The kill switch's rules in each state of the tunnel, as the exact text nftables receives, and
 // nftables' own check of each (checked only: nothing is loaded into the machine's rules).
 #include "firewall/KillSwitchPolicy.h"
+#include "exclusion/CgroupExclusionGroup.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -69,6 +70,9 @@ const QString linkOnly = linkLines.left(linkLines.indexOf(QStringLiteral("    }\
 const QString forwardHead = linkLines.mid(linkLines.indexOf(QStringLiteral("    }\n")));
 const QString tunnelForward = QStringLiteral("        oifname \"lumenharbor0\" accept\n"
                                              "        iifname \"lumenharbor0\" ct state established,related accept\n");
+// The applications outside the tunnel: right after loopback, in every state.
+const QString excludedMatch = QStringLiteral("socket cgroupv2 level 1 \"lumenharbor_excluded_t\"");
+const QString excludedHead = head + QStringLiteral("        ") + excludedMatch + QStringLiteral(" accept\n");
 constexpr KillSwitchPolicy::LocalNetwork allowed = KillSwitchPolicy::LocalNetwork::Allowed;
 constexpr KillSwitchPolicy::LocalNetwork blocked = KillSwitchPolicy::LocalNetwork::Blocked;
 
@@ -94,10 +98,28 @@ TEST_P(KillSwitchPolicyTest, NftablesAcceptsTheRules)
     nft.start(
         QStringLiteral("/usr/sbin/nft"), { QStringLiteral("--check"), QStringLiteral("-f"), QStringLiteral("-") });
     ASSERT_TRUE(nft.waitForStarted(10000)) << "nft is not installed";
-    nft.write(GetParam().policy.ruleset(QStringLiteral("lumenharbor_policy_check")).toUtf8());
+    QString ruleset = GetParam().policy.ruleset(QStringLiteral("lumenharbor_policy_check"));
+    // nftables looks the group up while it reads the rules: it must exist.
+    std::optional<CgroupExclusionGroup> group;
+    if (GetParam().policy.excludedSockets()) {
+        const std::optional<QString> mount = CgroupExclusionGroup::unifiedMount();
+        if (!mount) {
+            GTEST_SKIP() << "no unified control-group hierarchy";
+        }
+        group.emplace(*mount, QStringLiteral("lumenharbor_policy_check_%1").arg(::getpid()));
+        QString problem;
+        ASSERT_TRUE(group->prepare(&problem)) << problem.toStdString();
+        ASSERT_TRUE(group->socketMatch());
+        ruleset.replace(excludedMatch, *group->socketMatch());
+    }
+    nft.write(ruleset.toUtf8());
     nft.closeWriteChannel();
     ASSERT_TRUE(nft.waitForFinished(10000));
     EXPECT_EQ(nft.exitCode(), 0) << nft.readAllStandardError().toStdString();
+    if (group) {
+        QString problem;
+        EXPECT_TRUE(group->remove(&problem)) << problem.toStdString();
+    }
 }
 
 const InterfaceName tunnel = *InterfaceName::parse(QStringLiteral("lumenharbor0"));
@@ -149,7 +171,30 @@ INSTANTIATE_TEST_SUITE_P(States, KillSwitchPolicyTest,
         PolicyCase { "ConnectedLocalNetworkAllowed",
             KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }, allowed),
             head + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines + linkOnly
-                + localOutputLines + forwardHead + tunnelForward + localForwardLines + tail }),
+                + localOutputLines + forwardHead + tunnelForward + localForwardLines + tail },
+        // Applications outside the tunnel pass every state, with the local network allowed or not;
+        // nothing they send is forwarded.
+        PolicyCase { "BlockedExcludedApplications",
+            KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, blocked, excludedMatch),
+            excludedHead + apiLines + linkLines + tail },
+        PolicyCase { "ConnectingExcludedApplications",
+            KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers }, blocked, excludedMatch),
+            excludedHead + serverLines + apiLines + linkLines + tail },
+        PolicyCase { "ConnectedExcludedApplications",
+            KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }, blocked, excludedMatch),
+            excludedHead + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines
+                + linkLines + tunnelForward + tail },
+        PolicyCase { "BlockedExcludedApplicationsLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, allowed, excludedMatch),
+            excludedHead + apiLines + linkOnly + localOutputLines + forwardHead + localForwardLines + tail },
+        PolicyCase { "ConnectingExcludedApplicationsLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers }, allowed, excludedMatch),
+            excludedHead + serverLines + apiLines + linkOnly + localOutputLines + forwardHead + localForwardLines
+                + tail },
+        PolicyCase { "ConnectedExcludedApplicationsLocalNetworkAllowed",
+            KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }, allowed, excludedMatch),
+            excludedHead + QStringLiteral("        oifname \"lumenharbor0\" accept\n") + serverLines + apiLines
+                + linkOnly + localOutputLines + forwardHead + tunnelForward + localForwardLines + tail }),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
 TEST(KillSwitchPolicyTest, ComparesByEverythingItsRulesHold)
@@ -158,6 +203,9 @@ TEST(KillSwitchPolicyTest, ComparesByEverythingItsRulesHold)
     EXPECT_EQ(connecting, KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers }));
     EXPECT_NE(connecting, KillSwitchPolicy(KillSwitchPolicy::Connecting { api, servers.mid(1) }));
     EXPECT_NE(connecting, KillSwitchPolicy(KillSwitchPolicy::Connected { api, servers, tunnel }));
+    EXPECT_NE(connecting,
+        KillSwitchPolicy(
+            KillSwitchPolicy::Connecting { api, servers }, KillSwitchPolicy::LocalNetwork::Blocked, excludedMatch));
     EXPECT_NE(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }),
         KillSwitchPolicy(KillSwitchPolicy::Blocked { { api.addresses, api.ports, 0 } }));
     EXPECT_NE(KillSwitchPolicy(KillSwitchPolicy::Blocked { api }, allowed),

@@ -1,4 +1,4 @@
-#include "routing/LocalNetworkRoutes.h"
+#include "routing/OutsideTunnelRoutes.h"
 
 #include <QHash>
 
@@ -55,6 +55,9 @@ Address parse(const QString& text)
 
 QString textOf(nl_addr* address)
 {
+    if (nl_addr_get_prefixlen(address) == 0) {
+        return QStringLiteral("default");
+    }
     char buffer[INET6_ADDRSTRLEN + 8] = {};
     return QString::fromLatin1(nl_addr2str(address, buffer, sizeof buffer));
 }
@@ -75,7 +78,7 @@ bool isLocal(nl_addr* destination, const std::vector<Address>& ranges)
 std::vector<Address> parsedRanges()
 {
     std::vector<Address> ranges;
-    for (const QString& text : LocalNetworkRoutes::localRanges()) {
+    for (const QString& text : OutsideTunnelRoutes::localRanges()) {
         ranges.push_back(parse(text));
     }
     return ranges;
@@ -110,7 +113,7 @@ Route copyOf(rtnl_route* route, rtnl_nexthop* hop, quint32 table)
 
 } // namespace
 
-const QStringList& LocalNetworkRoutes::localRanges()
+const QStringList& OutsideTunnelRoutes::localRanges()
 {
     static const QStringList ranges { QStringLiteral("10.0.0.0/8"), QStringLiteral("172.16.0.0/12"),
         QStringLiteral("192.168.0.0/16"), QStringLiteral("169.254.0.0/16"), QStringLiteral("fc00::/7"),
@@ -118,24 +121,30 @@ const QStringList& LocalNetworkRoutes::localRanges()
     return ranges;
 }
 
-LocalNetworkRoutes::Identity LocalNetworkRoutes::identityFor(const QString& instance)
+OutsideTunnelRoutes::Identity OutsideTunnelRoutes::identityFor(const QString& instance)
 {
     return { firstTable + (qHash(instance) & 0xffffU), rulePriority };
 }
 
-LocalNetworkRoutes::LocalNetworkRoutes(Identity identity)
+OutsideTunnelRoutes::Identity OutsideTunnelRoutes::markedIdentityFor(const QString& instance)
+{
+    return { identityFor(instance).table + 0x10000U, rulePriority - 1 };
+}
+
+OutsideTunnelRoutes::OutsideTunnelRoutes(Identity identity, std::optional<quint32> mark)
     : m_identity(identity)
+    , m_mark(mark)
 {
 }
 
-LocalNetworkRoutes::~LocalNetworkRoutes()
+OutsideTunnelRoutes::~OutsideTunnelRoutes()
 {
     if (m_socket) {
         nl_socket_free(m_socket);
     }
 }
 
-bool LocalNetworkRoutes::open(QString* problem)
+bool OutsideTunnelRoutes::open(QString* problem)
 {
     if (m_socket) {
         return true;
@@ -154,7 +163,7 @@ bool LocalNetworkRoutes::open(QString* problem)
     return true;
 }
 
-std::optional<QStringList> LocalNetworkRoutes::apply(const QString& tunnel, QString* problem)
+std::optional<QStringList> OutsideTunnelRoutes::apply(const QString& tunnel, QString* problem)
 {
     if (!remove(problem) || !open(problem)) {
         return std::nullopt;
@@ -175,7 +184,7 @@ std::optional<QStringList> LocalNetworkRoutes::apply(const QString& tunnel, QStr
         nl_addr* destination = rtnl_route_get_dst(route);
         // One way out: a multipath route is the administrator's own design and stays in main.
         if (rtnl_route_get_table(route) != RT_TABLE_MAIN || rtnl_route_get_type(route) != RTN_UNICAST || !destination
-            || rtnl_route_get_nnexthops(route) != 1 || !isLocal(destination, ranges)) {
+            || rtnl_route_get_nnexthops(route) != 1 || (!m_mark && !isLocal(destination, ranges))) {
             continue;
         }
         rtnl_nexthop* hop = rtnl_route_nexthop_n(route, 0);
@@ -190,7 +199,7 @@ std::optional<QStringList> LocalNetworkRoutes::apply(const QString& tunnel, QStr
         const int error = rtnl_route_add(m_socket, copy.get(), NLM_F_CREATE);
         // IPv6 link-local routes of several links share a prefix; one of them already went in.
         if (error < 0 && error != -NLE_EXIST) {
-            *problem = failure("a local route cannot be kept", error);
+            *problem = failure("a route cannot be kept outside the tunnel", error);
             return std::nullopt;
         }
         const QString subnet = textOf(destination);
@@ -198,26 +207,48 @@ std::optional<QStringList> LocalNetworkRoutes::apply(const QString& tunnel, QStr
             kept << subnet;
         }
     }
-    for (const Address& range : ranges) {
-        const Rule rule(rtnl_rule_alloc());
-        if (!rule) {
-            *problem = QStringLiteral("out of memory");
-            return std::nullopt;
+    if (m_mark) {
+        for (const int family : { AF_INET, AF_INET6 }) {
+            if (!addRule(family, nullptr, problem)) {
+                return std::nullopt;
+            }
         }
-        rtnl_rule_set_family(rule.get(), nl_addr_get_family(range.get()));
-        rtnl_rule_set_prio(rule.get(), m_identity.priority);
-        rtnl_rule_set_dst(rule.get(), range.get());
-        rtnl_rule_set_table(rule.get(), m_identity.table);
-        rtnl_rule_set_action(rule.get(), FR_ACT_TO_TBL);
-        if (const int error = rtnl_rule_add(m_socket, rule.get(), NLM_F_CREATE | NLM_F_EXCL); error < 0) {
-            *problem = failure("a routing rule cannot be added", error);
-            return std::nullopt;
+    } else {
+        for (const Address& range : ranges) {
+            if (!addRule(nl_addr_get_family(range.get()), range.get(), problem)) {
+                return std::nullopt;
+            }
         }
     }
     return kept;
 }
 
-bool LocalNetworkRoutes::remove(QString* problem)
+bool OutsideTunnelRoutes::addRule(int family, nl_addr* destination, QString* problem)
+{
+    const Rule rule(rtnl_rule_alloc());
+    if (!rule) {
+        *problem = QStringLiteral("out of memory");
+        return false;
+    }
+    rtnl_rule_set_family(rule.get(), family);
+    rtnl_rule_set_prio(rule.get(), m_identity.priority);
+    if (destination) {
+        rtnl_rule_set_dst(rule.get(), destination);
+    }
+    if (m_mark) {
+        rtnl_rule_set_mark(rule.get(), *m_mark);
+        rtnl_rule_set_mask(rule.get(), 0xffffffffU);
+    }
+    rtnl_rule_set_table(rule.get(), m_identity.table);
+    rtnl_rule_set_action(rule.get(), FR_ACT_TO_TBL);
+    if (const int error = rtnl_rule_add(m_socket, rule.get(), NLM_F_CREATE | NLM_F_EXCL); error < 0) {
+        *problem = failure("a routing rule cannot be added", error);
+        return false;
+    }
+    return true;
+}
+
+bool OutsideTunnelRoutes::remove(QString* problem)
 {
     if (!open(problem) || !removeRules(problem) || !removeRoutes(problem)) {
         return false;
@@ -226,7 +257,7 @@ bool LocalNetworkRoutes::remove(QString* problem)
     return true;
 }
 
-bool LocalNetworkRoutes::removeRules(QString* problem)
+bool OutsideTunnelRoutes::removeRules(QString* problem)
 {
     nl_cache* dumped = nullptr;
     if (const int error = rtnl_rule_alloc_cache(m_socket, AF_UNSPEC, &dumped); error < 0) {
@@ -247,7 +278,7 @@ bool LocalNetworkRoutes::removeRules(QString* problem)
     return true;
 }
 
-bool LocalNetworkRoutes::removeRoutes(QString* problem)
+bool OutsideTunnelRoutes::removeRoutes(QString* problem)
 {
     nl_cache* dumped = nullptr;
     if (const int error = rtnl_route_alloc_cache(m_socket, AF_UNSPEC, 0, &dumped); error < 0) {
@@ -261,7 +292,7 @@ bool LocalNetworkRoutes::removeRoutes(QString* problem)
             continue;
         }
         if (const int error = rtnl_route_delete(m_socket, route, 0); error < 0 && error != -NLE_OBJ_NOTFOUND) {
-            *problem = failure("a kept local route cannot be removed", error);
+            *problem = failure("a route kept outside the tunnel cannot be removed", error);
             return false;
         }
     }

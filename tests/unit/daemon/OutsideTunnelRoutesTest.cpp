@@ -1,13 +1,14 @@
-// The local subnets kept outside a tunnel whose routes cover them, in a network namespace of the
-// test's own (root; it skips otherwise): a "LAN" link and a "tunnel" link joined to nothing, the
-// tunnel holding routes more specific than the LAN's. What counts is the kernel's answer to
-// `ip route get`, before, while and after the rules are in place.
-#include "routing/LocalNetworkRoutes.h"
+// Routes kept outside a tunnel whose routes cover them (the local subnets, and everything for marked
+// traffic), in a network namespace of the test's own (root; it skips otherwise): a "LAN" link and a
+// "tunnel" link joined to nothing, the tunnel holding routes more specific than the LAN's. What
+// counts is the kernel's answer to `ip route get`, before, while and after the rules are in place.
+#include "routing/OutsideTunnelRoutes.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 #include <sched.h>
 #include <unistd.h>
@@ -25,16 +26,19 @@ QString run(const QStringList& arguments, int* exitCode = nullptr)
     return QString::fromUtf8(ip.readAllStandardOutput() + ip.readAllStandardError());
 }
 
-// The interface the kernel would send to `address` by.
-QString deviceFor(const QString& address)
+// The interface the kernel would send to `address` by (a packet carrying `mark`, when given).
+QString deviceFor(const QString& address, std::optional<quint32> mark = std::nullopt)
 {
-    const QStringList words
-        = run({ QStringLiteral("route"), QStringLiteral("get"), address }).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList arguments { QStringLiteral("route"), QStringLiteral("get"), address };
+    if (mark) {
+        arguments << QStringLiteral("mark") << QString::number(*mark);
+    }
+    const QStringList words = run(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const int at = words.indexOf(QStringLiteral("dev"));
     return at >= 0 && at + 1 < words.size() ? words.at(at + 1) : QStringLiteral("unreachable");
 }
 
-class LocalNetworkRoutesTest : public ::testing::Test {
+class OutsideTunnelRoutesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -54,7 +58,7 @@ protected:
     {
         QString problem;
         // Whatever a test left, the next one starts without it.
-        LocalNetworkRoutes(identity).remove(&problem);
+        OutsideTunnelRoutes(identity).remove(&problem);
     }
 
     static bool setUpLinks()
@@ -78,6 +82,11 @@ protected:
             { "route", "add", "128.0.0.0/1", "dev", "tun9" },
             { "-6", "route", "add", "fd77::/65", "dev", "tun9" },
             { "-6", "route", "add", "fd77::8000:0:0:0/65", "dev", "tun9" },
+            // The LAN's router, which the halves above take precedence over.
+            { "route", "add", "default", "via", "192.168.77.1", "dev", "lan0" },
+            { "-6", "route", "add", "default", "via", "fd77::1", "dev", "lan0" },
+            { "-6", "route", "add", "::/1", "dev", "tun9" },
+            { "-6", "route", "add", "8000::/1", "dev", "tun9" },
         };
         for (const QStringList& command : commands) {
             int exitCode = -1;
@@ -97,10 +106,10 @@ protected:
     }
 
     static bool s_isolated;
-    const LocalNetworkRoutes::Identity identity = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_t"));
+    const OutsideTunnelRoutes::Identity identity = OutsideTunnelRoutes::identityFor(QStringLiteral("lumenharbor_t"));
 };
 
-bool LocalNetworkRoutesTest::s_isolated = false;
+bool OutsideTunnelRoutesTest::s_isolated = false;
 
 // Where each address goes, in order: without the rules, with them, and once they are removed.
 struct RouteCase {
@@ -110,13 +119,13 @@ struct RouteCase {
     QString kept;
 };
 
-class LocalNetworkRoutesCaseTest : public LocalNetworkRoutesTest, public ::testing::WithParamInterface<RouteCase> { };
+class OutsideTunnelRoutesCaseTest : public OutsideTunnelRoutesTest, public ::testing::WithParamInterface<RouteCase> { };
 
-TEST_P(LocalNetworkRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
+TEST_P(OutsideTunnelRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
 {
     const RouteCase& c = GetParam();
     EXPECT_EQ(deviceFor(c.address), c.before);
-    LocalNetworkRoutes routes(identity);
+    OutsideTunnelRoutes routes(identity);
     QString problem;
     const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
     ASSERT_TRUE(kept) << problem.toStdString();
@@ -127,7 +136,7 @@ TEST_P(LocalNetworkRoutesCaseTest, LocalSubnetsLeaveByTheirOwnLinkOnlyWhileKept)
     EXPECT_EQ(deviceFor(c.address), c.before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
+INSTANTIATE_TEST_SUITE_P(Addresses, OutsideTunnelRoutesCaseTest,
     ::testing::Values(
         // The printer beside the machine: into the tunnel by the pushed halves, back on its link.
         RouteCase { "LANHostUnderAPushedRoute", QStringLiteral("192.168.77.9"), QStringLiteral("tun9"),
@@ -144,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Addresses, LocalNetworkRoutesCaseTest,
         RouteCase { "PublicAddress", QStringLiteral("198.51.100.1"), QStringLiteral("tun9"), QStringLiteral("tun9") }),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LocalNetworkRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
+TEST_F(OutsideTunnelRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
 {
-    LocalNetworkRoutes routes(identity);
+    OutsideTunnelRoutes routes(identity);
     QString problem;
     std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
     ASSERT_TRUE(kept) << problem.toStdString();
@@ -164,23 +173,23 @@ TEST_F(LocalNetworkRoutesTest, SaysWhichSubnetsItKeepsAndTakesThemAgain)
     EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(identity.table)), 6) << rules().toStdString();
 }
 
-TEST_F(LocalNetworkRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
+TEST_F(OutsideTunnelRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
 {
     QString problem;
     {
-        LocalNetworkRoutes crashed(identity);
+        OutsideTunnelRoutes crashed(identity);
         ASSERT_TRUE(crashed.apply(QStringLiteral("tun9"), &problem)) << problem.toStdString();
     }
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0")) << "left in place by the destructor";
 
     // Another instance's rules are not this one's to remove.
-    const LocalNetworkRoutes::Identity other = LocalNetworkRoutes::identityFor(QStringLiteral("lumenharbor_other"));
+    const OutsideTunnelRoutes::Identity other = OutsideTunnelRoutes::identityFor(QStringLiteral("lumenharbor_other"));
     ASSERT_NE(other.table, identity.table);
-    LocalNetworkRoutes otherRoutes(other);
+    OutsideTunnelRoutes otherRoutes(other);
     ASSERT_TRUE(otherRoutes.remove(&problem)) << problem.toStdString();
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("lan0"));
 
-    LocalNetworkRoutes again(identity);
+    OutsideTunnelRoutes again(identity);
     ASSERT_TRUE(again.remove(&problem)) << problem.toStdString();
     EXPECT_EQ(deviceFor(QStringLiteral("192.168.77.9")), QStringLiteral("tun9"));
     EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(identity.table))) << rules().toStdString();
@@ -188,6 +197,39 @@ TEST_F(LocalNetworkRoutesTest, ADaemonStartedAgainRemovesWhatTheLastOneLeft)
         { QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("table"), QString::number(identity.table) })
                     .trimmed()
                     .isEmpty());
+}
+
+TEST_F(OutsideTunnelRoutesTest, MarkedTrafficLeavesByTheLinkAndEverythingElseByTheTunnel)
+{
+    const OutsideTunnelRoutes::Identity marked
+        = OutsideTunnelRoutes::markedIdentityFor(QStringLiteral("lumenharbor_t"));
+    ASSERT_NE(marked.table, identity.table);
+    ASSERT_LT(marked.priority, identity.priority);
+    const quint32 mark = marked.table;
+    const QStringList addresses { QStringLiteral("198.51.100.1"), QStringLiteral("192.168.77.9"),
+        QStringLiteral("10.50.0.1"), QStringLiteral("2001:db8::1"), QStringLiteral("fd77::9") };
+    for (const QString& address : addresses) {
+        ASSERT_EQ(deviceFor(address, mark), QStringLiteral("tun9")) << address.toStdString();
+    }
+
+    OutsideTunnelRoutes routes(marked, mark);
+    QString problem;
+    const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_TRUE(kept->contains(QStringLiteral("default"))) << kept->join(',').toStdString();
+    // One rule per family.
+    EXPECT_EQ(rules().count(QStringLiteral("lookup %1").arg(marked.table)), 2) << rules().toStdString();
+    for (const QString& address : addresses) {
+        EXPECT_EQ(deviceFor(address, mark), QStringLiteral("lan0")) << address.toStdString();
+        EXPECT_EQ(deviceFor(address), QStringLiteral("tun9")) << "unmarked: " << address.toStdString();
+        EXPECT_EQ(deviceFor(address, mark + 1), QStringLiteral("tun9")) << "another mark: " << address.toStdString();
+    }
+
+    ASSERT_TRUE(routes.remove(&problem)) << problem.toStdString();
+    for (const QString& address : addresses) {
+        EXPECT_EQ(deviceFor(address, mark), QStringLiteral("tun9")) << address.toStdString();
+    }
+    EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(marked.table))) << rules().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "exclusion/ExclusionGroup.h"
+
+ExclusionGroup::~ExclusionGroup() = default;

@@ -1,0 +1,232 @@
+#include "exclusion/ExclusionService.h"
+
+#include "exclusion/ExclusionGroup.h"
+#include "service/DaemonLog.h"
+#include "system/ProcessRecord.h"
+
+#include "ipc/MessagesStream.h"
+#include "ipc/PeerCredentials.h"
+#include "ipc/RefusalLog.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QVariantList>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString ExclusionService::requestKey = QStringLiteral("request");
+const QString ExclusionService::pidKey = QStringLiteral("pid");
+const QString ExclusionService::requestExclude = QStringLiteral("exclude");
+const QString ExclusionService::requestList = QStringLiteral("list");
+const QString ExclusionService::requestEnd = QStringLiteral("end");
+const QString ExclusionService::replyExcludedKey = QStringLiteral("excluded");
+const QString ExclusionService::replyEndedKey = QStringLiteral("ended");
+const QString ExclusionService::replyProcessesKey = QStringLiteral("processes");
+const QString ExclusionService::replyErrorKey = QStringLiteral("error");
+const QString ExclusionService::processNameKey = QStringLiteral("name");
+const QString ExclusionService::processCommandKey = QStringLiteral("command");
+
+namespace {
+
+QVariantMap failure(const QString& text)
+{
+    return { { ExclusionService::replyErrorKey, text } };
+}
+
+// A process number as JSON carries it: a whole, positive number, nothing else.
+std::optional<pid_t> pidOf(const QVariantMap& request)
+{
+    const QVariant value = request.value(ExclusionService::pidKey);
+    if (value.type() != QVariant::Double && value.type() != QVariant::LongLong && value.type() != QVariant::Int) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (number < 1 || number > 0x3fffffff || number != static_cast<double>(static_cast<pid_t>(number))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(number);
+}
+
+} // namespace
+
+ExclusionService::ExclusionService(
+    const QStringList& socketNames, PeerPolicy policy, ExclusionGroup* group, QString whyNone, QObject* parent)
+    : QObject(parent)
+    , m_firstName(socketNames.value(0))
+    , m_policy(std::move(policy))
+    , m_group(group)
+    , m_whyNone(std::move(whyNone))
+    , m_refusals(new RefusalLog(&ExclusionService::log, this))
+{
+    for (const QString& name : socketNames) {
+        listenAt(name);
+    }
+}
+
+ExclusionService::~ExclusionService()
+{
+    for (const Listening& listening : m_listening) {
+        listening.server->close();
+        LocalSocketFile::remove(listening.name, listening.file);
+    }
+}
+
+void ExclusionService::listenAt(const QString& name)
+{
+    // Every local user may reach the socket; the peer policy decides whom to serve.
+    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(name, ACCESSPERMS);
+    if (!takeover.movedAside.isEmpty()) {
+        log(QStringLiteral("Moved what was in the way at %1 aside to %2").arg(name, takeover.movedAside));
+    }
+    if (takeover.listener.descriptor < 0) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, takeover.problem));
+        return;
+    }
+    auto* server = new QLocalServer(this);
+    if (!server->listen(takeover.listener.descriptor)) {
+        log(QStringLiteral("Cannot listen on %1: %2").arg(name, server->errorString()));
+        delete server;
+        ::close(takeover.listener.descriptor);
+        LocalSocketFile::remove(name, takeover.listener);
+        return;
+    }
+    connect(server, &QLocalServer::newConnection, this, &ExclusionService::acceptNewConnections);
+    m_listening.push_back({ name, server, takeover.listener });
+}
+
+void ExclusionService::log(const QString& message)
+{
+    qCInfo(lcExclusion).noquote() << message;
+}
+
+void ExclusionService::acceptNewConnections()
+{
+    auto* server = qobject_cast<QLocalServer*>(sender());
+    if (!server) {
+        return;
+    }
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+        if (m_connections >= MaxConnections) {
+            m_refusals->refused(QStringLiteral("Exclusion request refused: too many at once"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket);
+    }
+}
+
+void ExclusionService::serve(QLocalSocket* socket)
+{
+    ++m_connections;
+    auto* stream = new MessagesStream(socket, this);
+    socket->setParent(stream);
+    auto* timeout = new QTimer(stream);
+    timeout->setSingleShot(true);
+    timeout->start(RequestTimeoutMs);
+    const auto finish = [this, stream] {
+        if (stream->property("finished").toBool()) {
+            return;
+        }
+        stream->setProperty("finished", true);
+        --m_connections;
+        stream->deleteLater();
+    };
+    connect(timeout, &QTimer::timeout, stream, finish);
+    connect(stream, &MessagesStream::closed, stream, finish);
+    connect(stream, &MessagesStream::failed, stream, finish);
+
+    const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
+    if (!peer || !m_policy.allows(*peer)) {
+        m_refusals->refused(peer ? QStringLiteral("Exclusion request refused: user %1 is not allowed").arg(peer->uid())
+                                 : QStringLiteral("Exclusion request refused: its user is unknown"));
+        stream->send(failure(QStringLiteral("This user may not use the Lumenharbor daemon")));
+        socket->disconnectFromServer();
+        return;
+    }
+    connect(
+        stream, &MessagesStream::received, stream, [this, stream, socket, peer = *peer](const QVariantMap& request) {
+            // One request per connection: whatever follows is not read.
+            disconnect(stream, &MessagesStream::received, stream, nullptr);
+            stream->send(answer(request, peer));
+            socket->disconnectFromServer();
+        });
+}
+
+QVariantMap ExclusionService::answer(const QVariantMap& request, const PeerCredentials& peer)
+{
+    const QString kind = request.value(requestKey).toString();
+    if (!m_group && (kind == requestExclude || kind == requestEnd)) {
+        return failure(QStringLiteral("Applications cannot run outside the tunnel here: %1").arg(m_whyNone));
+    }
+    if (!m_group && kind == requestList) {
+        return { { replyProcessesKey, QVariantList() } };
+    }
+    if (kind == requestExclude) {
+        return exclude(request, peer);
+    }
+    if (kind == requestEnd) {
+        return end(request, peer);
+    }
+    if (kind == requestList) {
+        QVariantList processes;
+        for (const ExclusionGroup::Member& member : m_group->members(peer.uid())) {
+            processes << QVariantMap { { pidKey, member.pid }, { processNameKey, member.name },
+                { processCommandKey, member.command } };
+        }
+        return { { replyProcessesKey, processes } };
+    }
+    return failure(QStringLiteral("Unknown request"));
+}
+
+QVariantMap ExclusionService::exclude(const QVariantMap& request, const PeerCredentials& peer)
+{
+    const std::optional<pid_t> pid = pidOf(request);
+    if (!pid) {
+        return failure(QStringLiteral("No process named"));
+    }
+    const std::optional<ProcessRecord> process = ProcessRecord::of(*pid);
+    if (!process) {
+        return failure(QStringLiteral("Process %1 does not exist").arg(*pid));
+    }
+    // The kernel's record, not the message, says whose the process is and who started it.
+    if (!process->belongsOnlyTo(peer.uid())) {
+        log(QStringLiteral("Exclusion refused: process %1 (user %2) asked for by user %3")
+                .arg(*pid)
+                .arg(process->realUser())
+                .arg(peer.uid()));
+        return failure(QStringLiteral("Process %1 does not belong to you").arg(*pid));
+    }
+    if (process->parent() != peer.pid()) {
+        log(QStringLiteral("Exclusion refused: process %1 is not a child of process %2").arg(*pid).arg(peer.pid()));
+        return failure(QStringLiteral("Process %1 was not started by the program that asked").arg(*pid));
+    }
+    if (const std::optional<QString> problem = m_group->exclude(*process, peer.uid())) {
+        log(QStringLiteral("Exclusion of process %1 failed: %2").arg(*pid).arg(*problem));
+        return failure(QStringLiteral("Process %1 cannot run outside the tunnel: %2").arg(*pid).arg(*problem));
+    }
+    log(QStringLiteral("Process %1 (%2) of user %3 runs outside the tunnel")
+            .arg(*pid)
+            .arg(process->name())
+            .arg(peer.uid()));
+    return { { replyExcludedKey, *pid } };
+}
+
+QVariantMap ExclusionService::end(const QVariantMap& request, const PeerCredentials& peer)
+{
+    const std::optional<pid_t> pid = pidOf(request);
+    if (!pid) {
+        return failure(QStringLiteral("No process named"));
+    }
+    const std::optional<ProcessRecord> requester = ProcessRecord::of(peer.pid());
+    if (!requester) {
+        return failure(QStringLiteral("The program that asked is gone"));
+    }
+    if (const std::optional<QString> problem = m_group->end(*pid, peer.uid(), *requester)) {
+        return failure(*problem);
+    }
+    log(QStringLiteral("The exclusion of process %1 of user %2 ended").arg(*pid).arg(peer.uid()));
+    return { { replyEndedKey, *pid } };
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ipc/LocalSocketFile.h"
+#include "ipc/PeerPolicy.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <vector>
+
+class ExclusionGroup;
+class MessagesStream;
+class PeerCredentials;
+class QLocalServer;
+class QLocalSocket;
+class RefusalLog;
+
+// The exclusion socket: any number of the served users' programs ask, one request per connection,
+// to run a process of theirs outside the tunnel, to list their excluded processes or to end an
+// exclusion. Who asks is the kernel's word (SO_PEERCRED), never the message's: a process can be
+// excluded only by its parent, and only when it belongs to that parent's user alone; nobody sees or
+// ends another user's exclusions.
+class ExclusionService : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString requestKey;
+    static const QString pidKey;
+    static const QString requestExclude;
+    static const QString requestList;
+    static const QString requestEnd;
+    static const QString replyExcludedKey;
+    static const QString replyEndedKey;
+    static const QString replyProcessesKey;
+    static const QString replyErrorKey;
+    static const QString processNameKey;
+    static const QString processCommandKey;
+    // A connection that has not asked within this time is closed.
+    static constexpr int RequestTimeoutMs = 5000;
+    // Connections served at once; more are refused until one ends.
+    static constexpr int MaxConnections = 32;
+
+    // Listens on each of `socketNames`, taking each over from whatever is there. `group` outlives
+    // the service; without one, every request is answered with `whyNone`.
+    ExclusionService(const QStringList& socketNames, PeerPolicy policy, ExclusionGroup* group, QString whyNone = {},
+        QObject* parent = nullptr);
+    ~ExclusionService() override;
+
+    // Whether it listens on the first of its names.
+    bool isListening() const { return !m_listening.empty() && m_listening.front().name == m_firstName; }
+
+    // The reply to `request` from `peer`.
+    QVariantMap answer(const QVariantMap& request, const PeerCredentials& peer);
+
+private:
+    struct Listening {
+        QString name;
+        QLocalServer* server;
+        LocalSocketFile::Listener file;
+    };
+
+    void listenAt(const QString& name);
+    void acceptNewConnections();
+    void serve(QLocalSocket* socket);
+    QVariantMap exclude(const QVariantMap& request, const PeerCredentials& peer);
+    QVariantMap end(const QVariantMap& request, const PeerCredentials& peer);
+    static void log(const QString& message);
+
+    QString m_firstName;
+    PeerPolicy m_policy;
+    ExclusionGroup* m_group;
+    QString m_whyNone;
+    std::vector<Listening> m_listening;
+    RefusalLog* m_refusals;
+    int m_connections = 0;
+};
