@@ -99,7 +99,7 @@ protected:
     // Listens from now on; `answer` says what every request gets.
     void listen(std::function<Answer(const QVariantMap&, const PeerCredentials&)> script)
     {
-        standin.emplace(DaemonSocketPlace(suffix));
+        standin.emplace(DaemonSocketPlace(suffix).exclusionSocketName());
         ASSERT_TRUE(standin->isListening());
         standin->setScript(std::move(script));
     }

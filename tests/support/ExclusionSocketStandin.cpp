@@ -4,16 +4,16 @@
 
 #include <QLocalSocket>
 
-ExclusionSocketStandin::ExclusionSocketStandin(const DaemonSocketPlace& place, QObject* parent)
+ExclusionSocketStandin::ExclusionSocketStandin(const QString& socketName, QObject* parent)
     : QObject(parent)
     , m_server(this)
     , m_script([](const QVariantMap&, const PeerCredentials&) {
         return Answer { QVariantMap { { QStringLiteral("error"), QStringLiteral("Unknown request") } }, {} };
     })
 {
-    QLocalServer::removeServer(place.exclusionSocketName());
+    QLocalServer::removeServer(socketName);
     m_server.setSocketOptions(QLocalServer::WorldAccessOption);
-    m_server.listen(place.exclusionSocketName());
+    m_server.listen(socketName);
     connect(&m_server, &QLocalServer::newConnection, this, &ExclusionSocketStandin::accept);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ipc/DaemonSocketPlace.h"
 #include "ipc/PeerCredentials.h"
 
 #include <QByteArray>
@@ -27,7 +26,8 @@ public:
     };
     using Script = std::function<Answer(const QVariantMap& request, const PeerCredentials& peer)>;
 
-    explicit ExclusionSocketStandin(const DaemonSocketPlace& place, QObject* parent = nullptr);
+    // Listens at `socketName`: a place's exclusionSocketName() or sharedExclusionSocketName().
+    explicit ExclusionSocketStandin(const QString& socketName, QObject* parent = nullptr);
 
     bool isListening() const { return m_server.isListening(); }
     QString socketName() const { return m_server.fullServerName(); }

@@ -12,37 +12,44 @@ ExclusionExchange::ExclusionExchange(
     , m_place(place)
     , m_daemonUid(daemonUid)
     , m_request(request)
-    , m_socket(new QLocalSocket(this))
-    , m_stream(new MessagesStream(m_socket, this))
 {
     qRegisterMetaType<ExclusionReply>();
+}
+
+QStringList ExclusionExchange::candidateNames() const
+{
+    if (SocketDirectoryCheck::check(m_place.directory(), m_daemonUid) == SocketDirectoryCheck::Verdict::Trusted) {
+        return { m_place.exclusionSocketName(), m_place.sharedExclusionSocketName() };
+    }
+    return { m_place.sharedExclusionSocketName() };
+}
+
+void ExclusionExchange::start()
+{
+    m_pendingNames = candidateNames();
+    connectToNext();
+}
+
+void ExclusionExchange::connectToNext()
+{
+    if (m_socket) {
+        // It may still be reporting the failure that brought us here.
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    if (m_pendingNames.isEmpty()) {
+        finish(ExclusionReply(ExclusionReply::Outcome::NotRunning));
+        return;
+    }
+    m_socket = new QLocalSocket(this);
     connect(m_socket, &QLocalSocket::connected, this, &ExclusionExchange::socketConnected);
     connect(m_socket, &QLocalSocket::errorOccurred, this, &ExclusionExchange::socketFailed);
     // The stream reads what came before the close first: a reply sent together with the close has
     // finished the exchange by then.
     connect(m_socket, &QLocalSocket::disconnected, this,
         [this] { finish(ExclusionReply(ExclusionReply::Outcome::NoReply)); });
-    connect(m_stream, &MessagesStream::received, this, [this](const QVariantMap& message) {
-        if (m_connected) {
-            finish(ExclusionReply::fromMessage(m_request, message));
-        }
-    });
-}
-
-void ExclusionExchange::start()
-{
-    // Only a directory where no other user can place a name holds the daemon's socket.
-    switch (SocketDirectoryCheck::check(m_place.directory(), m_daemonUid)) {
-    case SocketDirectoryCheck::Verdict::Trusted:
-        break;
-    case SocketDirectoryCheck::Verdict::Missing:
-        finish(ExclusionReply(ExclusionReply::Outcome::NotRunning));
-        return;
-    default:
-        finish(ExclusionReply(ExclusionReply::Outcome::Untrusted));
-        return;
-    }
-    m_socket->connectToServer(m_place.exclusionSocketName(), QIODevice::ReadWrite);
+    m_socket->connectToServer(m_pendingNames.takeFirst(), QIODevice::ReadWrite);
 }
 
 void ExclusionExchange::socketConnected()
@@ -50,11 +57,13 @@ void ExclusionExchange::socketConnected()
     const std::optional<PeerCredentials> peer = PeerCredentials::of(*m_socket);
     if (!peer || peer->uid() != m_daemonUid) {
         finish(ExclusionReply(ExclusionReply::Outcome::Untrusted));
-        m_socket->abort();
         return;
     }
     m_connected = true;
-    m_stream->send(m_request.toMessage());
+    auto* stream = new MessagesStream(m_socket, m_socket);
+    connect(stream, &MessagesStream::received, this,
+        [this](const QVariantMap& message) { finish(ExclusionReply::fromMessage(m_request, message)); });
+    stream->send(m_request.toMessage());
 }
 
 void ExclusionExchange::socketFailed(QLocalSocket::LocalSocketError error)
@@ -63,7 +72,12 @@ void ExclusionExchange::socketFailed(QLocalSocket::LocalSocketError error)
     if (error == QLocalSocket::PeerClosedError) {
         return;
     }
-    finish(ExclusionReply(m_connected ? ExclusionReply::Outcome::NoReply : ExclusionReply::Outcome::NotRunning));
+    if (m_connected) {
+        finish(ExclusionReply(ExclusionReply::Outcome::NoReply));
+    } else {
+        // Nothing answered at this name: the next one.
+        connectToNext();
+    }
 }
 
 void ExclusionExchange::timeOut()
@@ -77,15 +91,17 @@ void ExclusionExchange::finish(const ExclusionReply& reply)
         return;
     }
     m_reply = reply;
-    m_socket->disconnect(this);
-    m_socket->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
     emit finished(reply);
 }
 
 ExclusionReply ExclusionExchange::waitForReply(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_reply && !deadline.hasExpired()) {
+    while (m_socket && !m_reply && !deadline.hasExpired()) {
         const int remaining = static_cast<int>(qMax<qint64>(1, deadline.remainingTime()));
         if (m_socket->state() == QLocalSocket::ConnectingState) {
             m_socket->waitForConnected(remaining);

@@ -6,11 +6,10 @@
 
 #include <QLocalSocket>
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 #include <sys/types.h>
-
-class MessagesStream;
 
 // One connection to the exclusion socket: one request out, one reply back. It runs on signals,
 // driven either by the event loop or by waitForReply(), and finishes exactly once.
@@ -35,6 +34,10 @@ signals:
     void finished(ExclusionReply reply);
 
 private:
+    // The daemon's own directory when no one else can place a name in it, then the shared name in
+    // /tmp (where only a listener of the daemon's user is believed).
+    QStringList candidateNames() const;
+    void connectToNext();
     void socketConnected();
     void socketFailed(QLocalSocket::LocalSocketError error);
     void finish(const ExclusionReply& reply);
@@ -42,8 +45,9 @@ private:
     DaemonSocketPlace m_place;
     uid_t m_daemonUid;
     ExclusionRequest m_request;
-    QLocalSocket* m_socket;
-    MessagesStream* m_stream;
+    // The connection to the name being tried; its stream is its child.
+    QLocalSocket* m_socket = nullptr;
+    QStringList m_pendingNames;
     bool m_connected = false;
     std::optional<ExclusionReply> m_reply;
 };

@@ -4,6 +4,7 @@
 
 #include "ipc/ExclusionChannel.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +15,9 @@
 namespace {
 
 using Outcome = ExclusionReply::Outcome;
+
+// The shared names in /tmp are this program's alone.
+const QString suffix = QStringLiteral("-exclusion-channel-test-%1").arg(::getpid());
 using Answer = ExclusionSocketStandin::Answer;
 
 QVariantMap processMap(qint64 pid, const QString& name, const QString& command)
@@ -101,7 +105,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(directory.isValid());
-        standin = std::make_unique<ExclusionSocketStandin>(place);
+        standin = std::make_unique<ExclusionSocketStandin>(place.exclusionSocketName());
         ASSERT_TRUE(standin->isListening());
         const Answer answer = GetParam().answer;
         standin->setScript([answer](const QVariantMap&, const PeerCredentials&) { return answer; });
@@ -115,7 +119,7 @@ protected:
     }
 
     QTemporaryDir directory;
-    DaemonSocketPlace place { QStringLiteral("-exclusion-channel-test"), directory.path() };
+    DaemonSocketPlace place { suffix, directory.path() };
     std::unique_ptr<ExclusionSocketStandin> standin;
 };
 
@@ -154,55 +158,109 @@ TEST_P(ExclusionChannelTest, AskedBlocking)
 INSTANTIATE_TEST_SUITE_P(Replies, ExclusionChannelTest, ::testing::ValuesIn(exchangeCases),
     [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
 
-// Nobody there, or somebody who is not the daemon: nothing is sent and the reply says which.
-struct AbsentCase {
+// Where the daemon is looked for: its own directory when only its user can place names there, then
+// the shared name in /tmp; a listener of another user is told nothing.
+enum class Listener { None, Directory, Shared, Both };
+
+struct PlaceCase {
     const char* name;
-    bool listening;
+    Listener listener;
     bool daemonIsThisUser;
     Outcome outcome;
+    // Which stand-in hears the request: "directory", "shared" or none.
+    const char* heardAt;
+    // The directory writable by everyone, so that anyone could have put the socket there.
+    bool openDirectory = false;
 };
 
-class ExclusionChannelAbsentTest : public ::testing::TestWithParam<AbsentCase> { };
+std::ostream& operator<<(std::ostream& stream, const PlaceCase& c)
+{
+    return stream << c.name;
+}
 
-TEST_P(ExclusionChannelAbsentTest, NothingSent)
+class ExclusionChannelPlaceTest : public ::testing::TestWithParam<PlaceCase> { };
+
+TEST_P(ExclusionChannelPlaceTest, AskedWhereTheDaemonIs)
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    const DaemonSocketPlace place(QStringLiteral("-exclusion-channel-test"), directory.path());
-    std::optional<ExclusionSocketStandin> standin;
-    std::optional<QSignalSpy> requests;
-    if (GetParam().listening) {
-        standin.emplace(place);
-        requests.emplace(&*standin, &ExclusionSocketStandin::requestReceived);
+    const DaemonSocketPlace place(suffix, directory.path());
+    if (GetParam().openDirectory) {
+        ASSERT_TRUE(QFile::setPermissions(directory.path(), QFile::Permissions(0x7777)));
+    }
+    const Listener listener = GetParam().listener;
+    std::optional<ExclusionSocketStandin> inDirectory;
+    std::optional<ExclusionSocketStandin> shared;
+    if (listener == Listener::Directory || listener == Listener::Both) {
+        inDirectory.emplace(place.exclusionSocketName());
+    }
+    if (listener == Listener::Shared || listener == Listener::Both) {
+        shared.emplace(place.sharedExclusionSocketName());
+    }
+    QStringList heard;
+    for (auto [standin, where] : { std::make_pair(&inDirectory, QStringLiteral("directory")),
+             std::make_pair(&shared, QStringLiteral("shared")) }) {
+        if (!*standin) {
+            continue;
+        }
+        ASSERT_TRUE((*standin)->isListening());
+        (*standin)->setScript([&heard, name = where](const QVariantMap&, const PeerCredentials&) {
+            heard.append(name);
+            return Answer { QVariantMap { { QStringLiteral("processes"), QVariantList() } }, {} };
+        });
     }
     const uid_t daemonUid = GetParam().daemonIsThisUser ? ::geteuid() : ::geteuid() + 1;
 
     ExclusionChannel channel(place, daemonUid, nullptr);
     QSignalSpy replies(&channel, &ExclusionChannel::replied);
-    channel.send(ExclusionRequest::exclude(4100));
+    channel.send(ExclusionRequest::list());
     ASSERT_TRUE(replies.wait(5000));
     EXPECT_EQ(replies.at(0).at(1).value<ExclusionReply>().outcome(), GetParam().outcome);
-    EXPECT_EQ(channel.ask(ExclusionRequest::list()).outcome(), GetParam().outcome);
-    if (requests) {
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(requests->isEmpty());
-    }
+    const QStringList expected
+        = GetParam().heardAt ? QStringList { QString::fromLatin1(GetParam().heardAt) } : QStringList();
+    EXPECT_EQ(heard, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, ExclusionChannelPlaceTest,
+    ::testing::Values(PlaceCase { "NothingListening", Listener::None, true, Outcome::NotRunning, nullptr },
+        PlaceCase { "InItsDirectory", Listener::Directory, true, Outcome::Done, "directory" },
+        PlaceCase { "AtTheSharedName", Listener::Shared, true, Outcome::Done, "shared" },
+        PlaceCase { "DirectoryFirst", Listener::Both, true, Outcome::Done, "directory" },
+        // Anyone could have put a socket into that directory: it is not looked into, and nothing
+        // listens in /tmp.
+        PlaceCase { "DirectoryOthersCanWriteTo", Listener::Directory, true, Outcome::NotRunning, nullptr, true },
+        PlaceCase { "AnotherUserAtTheSharedName", Listener::Shared, false, Outcome::Untrusted, nullptr }),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ExclusionChannelAbsent, NoDirectoryIsNoDaemon)
 {
     const ExclusionChannel channel(
-        DaemonSocketPlace(QStringLiteral("-exclusion-channel-test"), QStringLiteral("/nonexistent/lumenharbor")),
-        ::geteuid(), nullptr);
+        DaemonSocketPlace(suffix, QStringLiteral("/nonexistent/lumenharbor")), ::geteuid(), nullptr);
     const ExclusionReply reply = channel.ask(ExclusionRequest::list());
     EXPECT_EQ(reply.outcome(), Outcome::NotRunning);
     EXPECT_EQ(reply.problem(), notRunning);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listeners, ExclusionChannelAbsentTest,
-    ::testing::Values(AbsentCase { "NothingListening", false, true, Outcome::NotRunning },
-        AbsentCase { "AnotherUsersDirectory", true, false, Outcome::Untrusted }),
-    [](const ::testing::TestParamInfo<AbsentCase>& info) { return std::string(info.param.name); });
+// The blocking form tries the names in the same order.
+TEST(ExclusionChannelAbsent, BlockingFormFindsTheSharedName)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const DaemonSocketPlace place(suffix, directory.path());
+    QThread thread;
+    auto* standin = new ExclusionSocketStandin(place.sharedExclusionSocketName());
+    ASSERT_TRUE(standin->isListening());
+    standin->setScript([](const QVariantMap& request, const PeerCredentials&) {
+        return Answer { QVariantMap { { QStringLiteral("ended"), request.value(QStringLiteral("pid")) } }, {} };
+    });
+    standin->moveToThread(&thread);
+    thread.start();
+    const ExclusionReply reply = ExclusionChannel(place, ::geteuid(), nullptr).ask(ExclusionRequest::end(4100));
+    QMetaObject::invokeMethod(standin, &QObject::deleteLater);
+    thread.quit();
+    ASSERT_TRUE(thread.wait(5000));
+    EXPECT_EQ(reply.outcome(), Outcome::Done);
+}
 
 // Requests as the daemon reads them back.
 TEST(ExclusionRequestMessage, ReadBackAsWritten)

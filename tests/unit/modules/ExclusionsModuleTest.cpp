@@ -30,7 +30,7 @@ protected:
 
     QTemporaryDir directory;
     DaemonSocketPlace place { QStringLiteral("-exclusions-module-test"), directory.path() };
-    ExclusionSocketStandin standin { place };
+    ExclusionSocketStandin standin { place.exclusionSocketName() };
     ExclusionsModule module { nullptr, nullptr, new ExclusionChannel(place, ::geteuid(), nullptr), nullptr };
     QSignalSpy changed { &module, &ExclusionsModule::processesChanged };
     QSignalSpy errors { &module, &ExclusionsModule::exclusionError };
