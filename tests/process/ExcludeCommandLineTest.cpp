@@ -2,18 +2,23 @@
 // stand-in of the daemon's exclusion socket at its installed place. Runs in mount namespaces of its
 // own with an empty /run (tests/support/private-tmp.sh --run), so that place is this test's alone.
 #include "ExclusionSocketStandin.h"
+#include "SimulatedDaemon.h"
 #include "TestPaths.h"
 
 #include "ipc/DaemonSocketPlace.h"
+#include "ipc/ExclusionChannel.h"
 #include "ipc/NameSuffix.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,11 +44,17 @@ std::string show(const Result& result)
 }
 
 // Runs the command line in the event loop, so that the stand-in in this process can answer it.
-Result runCommand(const QStringList& arguments, const QString& language = QString())
+QProcessEnvironment environment(const QString& nameSuffix)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(NameSuffix::variable), nameSuffix);
+    return env;
+}
+
+Result runCommand(const QStringList& arguments, const QString& language = QString(), const QString& nameSuffix = suffix)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(NameSuffix::variable), suffix);
+    QProcessEnvironment env = environment(nameSuffix);
     if (!language.isEmpty()) {
         env.insert(QStringLiteral("LANG"), language);
         env.insert(QStringLiteral("LC_ALL"), language);
@@ -283,5 +294,51 @@ TEST_F(ExcludeCommandLineTest, RussianTexts)
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExcludedListTest, ::testing::ValuesIn(listCases),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// The daemon program itself (its simulated exclusions keep the processes where they are): a
+// command excluded through it runs and ends as it would, --excluded lists one that runs, and an
+// exclusion the window ends is gone from the list.
+TEST_F(ExcludeCommandLineTest, AgainstTheSimulatedDaemon)
+{
+    SimulatedDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    const QString daemonSuffix = daemon.nameSuffix();
+
+    const Result quick = runCommand({ QStringLiteral("--exclude"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("echo started; exit 3") },
+        QString(), daemonSuffix);
+    EXPECT_EQ(quick.exitCode, 3) << show(quick);
+    EXPECT_EQ(quick.out, QStringLiteral("started\n"));
+
+    QProcess running;
+    running.setProcessEnvironment(environment(daemonSuffix));
+    running.start(TestPaths::program(QStringLiteral("lumenharbor")),
+        { QStringLiteral("--exclude"), QStringLiteral("sleep"), QStringLiteral("300") });
+    ASSERT_TRUE(running.waitForStarted());
+    const QRegularExpression sleepLine(
+        QStringLiteral("^ *(\\d+)  sleep +sleep 300$"), QRegularExpression::MultilineOption);
+    Result listed;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            listed = runCommand({ QStringLiteral("--excluded") }, QString(), daemonSuffix);
+            return sleepLine.match(listed.out).hasMatch();
+        },
+        15000);
+    ASSERT_TRUE(seen) << show(listed);
+    EXPECT_EQ(listed.exitCode, 0);
+    const pid_t sleepPid = static_cast<pid_t>(sleepLine.match(listed.out).captured(1).toInt());
+    EXPECT_EQ(parentOf(sleepPid), static_cast<pid_t>(running.processId()));
+
+    const ExclusionReply ended
+        = ExclusionChannel(daemon.place(), SimulatedDaemon::daemonUid(), nullptr).ask(ExclusionRequest::end(sleepPid));
+    EXPECT_EQ(ended.outcome(), ExclusionReply::Outcome::Done) << ended.problem().toStdString();
+    const Result after = runCommand({ QStringLiteral("--excluded") }, QString(), daemonSuffix);
+    EXPECT_EQ(after.out, QStringLiteral("No applications run outside the tunnel\n")) << show(after);
+
+    // The command's end is the wrapper's.
+    ::kill(sleepPid, SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(15000));
+    EXPECT_EQ(running.exitCode(), 128 + SIGTERM);
+}
 
 } // namespace
