@@ -60,6 +60,7 @@ Result runCommand(const QStringList& arguments, const QString& language = QStrin
         env.insert(QStringLiteral("LC_ALL"), language);
     }
     process.setProcessEnvironment(env);
+    qRegisterMetaType<QProcess::ExitStatus>();
     QSignalSpy finished(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     process.start(TestPaths::program(QStringLiteral("lumenharbor")), arguments);
     if (!finished.wait(30000)) {
