@@ -80,9 +80,9 @@ CommandLine::CommandLine(const QStringList& arguments)
 bool CommandLine::isCommand() const
 {
     return !m_parsed || m_parser.isSet(m_status) || m_parser.isSet(m_connect) || m_parser.isSet(m_disconnect)
-        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_excludedCommand || m_parser.isSet(m_excluded)
-        || m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(m_version)
-        || !m_parser.positionalArguments().isEmpty();
+        || m_parser.isSet(m_list) || m_parser.isSet(m_allowLan) || m_excludedCommand || m_parser.isSet(m_exclude)
+        || m_parser.isSet(m_excluded) || m_parser.isSet(m_help) || m_parser.isSet(QStringLiteral("help-all"))
+        || m_parser.isSet(m_version) || !m_parser.positionalArguments().isEmpty();
 }
 
 int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FILE* out, FILE* err)
@@ -109,7 +109,8 @@ int CommandLine::run(const QString& nameSuffix, const QString& clientProgram, FI
                         "--excluded."));
         return CommandOutput::UsageError;
     }
-    if (m_excludedCommand && m_excludedCommand->isEmpty()) {
+    // "--exclude=COMMAND" is the only way the parser sees it: the command goes after a space.
+    if ((m_excludedCommand && m_excludedCommand->isEmpty()) || m_parser.isSet(m_exclude)) {
         output.error(tr("--exclude needs the command to run"), CommandOutput::helpHint());
         return CommandOutput::UsageError;
     }

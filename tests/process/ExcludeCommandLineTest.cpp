@@ -296,6 +296,30 @@ TEST_F(ExcludeCommandLineTest, RussianTexts)
 INSTANTIATE_TEST_SUITE_P(Replies, ExcludedListTest, ::testing::ValuesIn(listCases),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
+// Wrong uses of the two options, told before anything is asked or run.
+TEST_F(ExcludeCommandLineTest, UsageErrors)
+{
+    const QString needsCommand = QStringLiteral(
+        "lumenharbor: --exclude needs the command to run\nTry \"lumenharbor --help\" for the options.\n");
+    const QString onlyOne = QStringLiteral("lumenharbor: Give only one of --status, --connect, --disconnect, --list, "
+                                           "--allow-lan, --exclude and --excluded.\n");
+    const struct {
+        QStringList arguments;
+        QString err;
+    } cases[] = {
+        { { QStringLiteral("--exclude") }, needsCommand },
+        { { QStringLiteral("--exclude=touch"), QStringLiteral("ran") }, needsCommand },
+        { { QStringLiteral("--status"), QStringLiteral("--exclude"), QStringLiteral("touch") }, onlyOne },
+        { { QStringLiteral("--excluded"), QStringLiteral("--list") }, onlyOne },
+    };
+    for (const auto& c : cases) {
+        const Result result = runCommand(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << show(result);
+        EXPECT_EQ(result.err, c.err) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(result.out, QString());
+    }
+}
+
 // The daemon program itself (its simulated exclusions keep the processes where they are): a
 // command excluded through it runs and ends as it would, --excluded lists one that runs, and an
 // exclusion the window ends is gone from the list.
