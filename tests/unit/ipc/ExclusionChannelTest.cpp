@@ -143,11 +143,14 @@ TEST_P(ExclusionChannelTest, AskedBlocking)
     // The blocking form runs no event loop here: the stand-in serves from a thread of its own.
     QThread thread;
     QSignalSpy requests(standin.get(), &ExclusionSocketStandin::requestReceived);
+    // Deleted in its thread once that ends.
+    QObject::connect(&thread, &QThread::finished, standin.get(), &QObject::deleteLater);
     standin->moveToThread(&thread);
     thread.start();
     const ExclusionChannel channel(place, ::geteuid(), nullptr);
     const ExclusionReply reply = channel.ask(GetParam().request);
-    QMetaObject::invokeMethod(standin.release(), &QObject::deleteLater);
+    // Ours no more: the thread deletes it.
+    static_cast<void>(standin.release());
     thread.quit();
     ASSERT_TRUE(thread.wait(5000));
     ASSERT_EQ(requests.count(), 1);
@@ -253,10 +256,10 @@ TEST(ExclusionChannelAbsent, BlockingFormFindsTheSharedName)
     standin->setScript([](const QVariantMap& request, const PeerCredentials&) {
         return Answer { QVariantMap { { QStringLiteral("ended"), request.value(QStringLiteral("pid")) } }, {} };
     });
+    QObject::connect(&thread, &QThread::finished, standin, &QObject::deleteLater);
     standin->moveToThread(&thread);
     thread.start();
     const ExclusionReply reply = ExclusionChannel(place, ::geteuid(), nullptr).ask(ExclusionRequest::end(4100));
-    QMetaObject::invokeMethod(standin, &QObject::deleteLater);
     thread.quit();
     ASSERT_TRUE(thread.wait(5000));
     EXPECT_EQ(reply.outcome(), Outcome::Done);
