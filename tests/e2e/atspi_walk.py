@@ -16,6 +16,7 @@ needs is missing.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -181,6 +182,7 @@ class Walk:
         })
         env.pop("QT_QPA_PLATFORM", None)
         self.prepare_client(env)
+        self.client_env = env
         self.client, self.client_output = self.spawn([os.path.join(self.args.build_dir, "bin", "lumenharbor")], env)
 
     def prepare_client(self, env):
@@ -442,6 +444,25 @@ class Walk:
         self.find("heading", tr("About"))
         self.find("push button", tr("TERMS OF SERVICE"))
         self.screenshot("about")
+        self.press(self.find("push button", tr("Back")))
+
+        # Applications outside the tunnel: a command started with `lumenharbor --exclude` is listed,
+        # and its exclusion is ended from the window.
+        client = os.path.join(self.args.build_dir, "bin", "lumenharbor")
+        self.spawn([client, "--exclude", "sleep", "300"], self.client_env)
+        self.press(self.find("push button", tr("Applications outside the tunnel")))
+        self.find("heading", tr("Applications outside the tunnel"))
+        row = self.find("list item", prefix="sleep ", timeout=20)
+        sleeper = int(row.name.split()[-1])
+        try:
+            self.screenshot("exclusions")
+            self.press(self.find("push button", tr("End exclusion")))
+            self.find("label", tr("No applications run outside the tunnel"), timeout=20)
+            self.find("label", "lumenharbor --exclude COMMAND")
+            self.screenshot("exclusions-empty")
+        finally:
+            # The command ends, and with it the command line that waits for it.
+            os.kill(sleeper, signal.SIGTERM)
         self.press(self.find("push button", tr("Back")))
 
         # Logging out ends on the startup screen again.

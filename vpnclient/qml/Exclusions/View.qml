@@ -143,6 +143,8 @@ FocusScope {
             font.pixelSize: Theme.labelSize
             font.bold: true
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         // The command moves to a line of its own rather than breaking at its hyphens. Mirrored with
         // the layout.
@@ -158,6 +160,8 @@ FocusScope {
                 font.family: Theme.family
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "hintCommand"
@@ -168,6 +172,8 @@ FocusScope {
                 font.pixelSize: Theme.bodySize
                 font.bold: true
                 elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }
