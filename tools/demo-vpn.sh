@@ -72,9 +72,10 @@ cleanup() {
     if [ -n "$daemon_pid" ]; then
         kill -TERM "$daemon_pid" 2>/dev/null
         wait "$daemon_pid" 2>/dev/null
-        # A daemon may keep its kill switch across a stop on purpose; this one is gone for good. With
-        # the same options it names the same instance, whose table it knows.
-        "$daemon_program" "${arguments[@]}" --remove-kill-switch >/dev/null
+        # A daemon may keep its kill switch across a stop on purpose, and its applications outside
+        # the tunnel outlive it; this one is gone for good. With the same options it names the same
+        # instance, whose table and group it knows.
+        "$daemon_program" "${arguments[@]}" --remove-kill-switch --remove-exclusions >/dev/null
     fi
     if [ -n "$server_pid" ]; then
         kill -TERM "$server_pid" 2>/dev/null

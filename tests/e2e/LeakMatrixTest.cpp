@@ -855,7 +855,19 @@ const QList<Traffic>& exclusionTraffic()
 
 constexpr uid_t nobody = 65534;
 
-class ExclusionLeakTest : public LeakMatrixTest {
+// What the client's configuration says besides the lab's, and the matrix expected with it.
+struct ExclusionCase {
+    const char* name;
+    QString configuration;
+    QList<State> states;
+};
+
+void PrintTo(const ExclusionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExclusionLeakTest : public LeakMatrixTest, public ::testing::WithParamInterface<ExclusionCase> {
 protected:
     void SetUp() override
     {
@@ -938,15 +950,9 @@ protected:
 
 } // namespace
 
-TEST_F(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
+TEST_P(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
 {
-    // Columns in the order of `exclusionTraffic()`; T: arrived through the tunnel.
-    const QList<State> states {
-        { "connected, kill switch off", "PPPTPT" },
-        { "connected, kill switch on", "PPPTDT" },
-        { "tunnel down, kill switch on", "PPPDDD" },
-        { "excluded before the daemon was killed (SIGKILL) and started again, tunnel down, kill switch on", "PPPDDD" },
-    };
+    const QList<State>& states = GetParam().states;
     QStringList results;
     ASSERT_EQ(lab.runInClient({ QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"),
                   QStringLiteral("default"), QStringLiteral("via"), TunnelLab::serverAddress }),
@@ -958,7 +964,7 @@ TEST_F(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
     {
         LabClient client(suffix);
         ASSERT_TRUE(client.waitUntilServed());
-        client.connect(lab.clientConfiguration());
+        client.connect(lab.clientConfiguration() + GetParam().configuration);
         ASSERT_TRUE(client.connected.wait(30000)) << daemon->output().toStdString();
         ASSERT_TRUE(daemon->waitForOutput("Excluded applications reach")) << daemon->output().toStdString();
         results << record(0);
@@ -994,3 +1000,26 @@ TEST_F(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
     client.connection.sendDisableVPNKillSwitch();
     ASSERT_TRUE(daemon->waitForOutput("Kill switch off")) << daemon->output().toStdString();
 }
+
+// Columns in the order of `exclusionTraffic()`; T: arrived through the tunnel.
+INSTANTIATE_TEST_SUITE_P(Servers, ExclusionLeakTest,
+    ::testing::Values(
+        ExclusionCase { "RouteOverTheLANHost", {},
+            {
+                { "connected, kill switch off", "PPPTPT" },
+                { "connected, kill switch on", "PPPTDT" },
+                { "tunnel down, kill switch on", "PPPDDD" },
+                { "excluded before the daemon was killed (SIGKILL) and started again, tunnel down, kill switch on",
+                    "PPPDDD" },
+            } },
+        // openvpn replaces the machine's default route with the tunnel's: the excluded processes
+        // leave by the way to the server.
+        ExclusionCase { "GatewayRedirectedWithoutDef1", QStringLiteral("redirect-gateway\n"),
+            {
+                { "connected, kill switch off", "PPPTTT" },
+                { "connected, kill switch on", "PPPTTT" },
+                { "tunnel down, kill switch on", "PPPDDD" },
+                { "excluded before the daemon was killed (SIGKILL) and started again, tunnel down, kill switch on",
+                    "PPPDDD" },
+            } }),
+    [](const ::testing::TestParamInfo<ExclusionCase>& info) { return std::string(info.param.name); });

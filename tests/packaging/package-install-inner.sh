@@ -75,6 +75,12 @@ install -d -m 0700 "$state_dir"
 printf '{"enabled": true, "apiAddresses": []}\n' >"$state_dir/killswitch.json"
 chmod 0600 "$state_dir/killswitch.json"
 
+# The machine's control groups are not the test's: a sysfs of this namespace's own hides them (as
+# `ip netns exec` does), so the installed daemon finds no hierarchy to put excluded applications in,
+# says so, and serves all the same.
+umount -l /sys
+mount -t sysfs sysfs /sys
+
 # The installed daemon, started by hand (no systemd here), with the OpenVPN engine. Its socket
 # directory is the test's (/run is the machine's); the installed client, finding none in
 # /run/lumenharbor, reaches it at the name in /tmp, as a client meets an earlier daemon.
@@ -85,6 +91,8 @@ daemon=$!
 children+=("$daemon")
 wait_ready "$work/ready" 20 || { cat "$work/daemon.log" >&2; fail "the installed daemon did not start"; }
 [ -n "$(nft list tables)" ] || fail "the installed daemon did not apply the recorded kill switch"
+grep -q "Applications cannot run outside the tunnel" "$work/daemon.log" \
+    || fail "the installed daemon did not say why applications cannot run outside the tunnel"
 
 "$source_dir/tools/standin" --port 0 --state-dir "$work/standin" --env-file "$work/standin.env" \
     >/dev/null 2>"$work/standin.log" &

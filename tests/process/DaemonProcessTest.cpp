@@ -497,3 +497,42 @@ INSTANTIATE_TEST_SUITE_P(Arguments, DaemonArgumentsTest,
         BadArgumentsCase { "UnknownOption", { "--simulate", "--tunnel" } },
         BadArgumentsCase { "StrayArgument", { "--simulate", "now" } }),
     [](const ::testing::TestParamInfo<BadArgumentsCase>& info) { return std::string(info.param.name); });
+
+TEST(DaemonProgramTest, SimulatedDaemonRemembersTheExcludedProcessesOfEachUser)
+{
+    SimulatedDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    const QString socketName = daemon.place().sharedExclusionSocketName();
+
+    // The launcher asks for its held child, which runs once excluded.
+    QProcess launcher;
+    launcher.start(TestPaths::python(),
+        peerArguments(socketName, { QStringLiteral("launch"), QStringLiteral("/bin/sleep"), QStringLiteral("30") }));
+    ASSERT_TRUE(launcher.waitForStarted());
+    ASSERT_TRUE(daemon.waitForOutput("runs outside the tunnel"));
+    PeerResult listed = runPeer(
+        socketName, { QStringLiteral("request"), QStringLiteral("--json"), QStringLiteral("{\"request\": \"list\"}") });
+    ASSERT_EQ(listed.messages.size(), 2) << listed.output.toStdString();
+    const QVariantList processes = listed.messages.first().value(QStringLiteral("processes")).toList();
+    ASSERT_EQ(processes.size(), 1) << listed.output.toStdString();
+    const QVariantMap sleeper = processes.first().toMap();
+    EXPECT_EQ(sleeper.value(QStringLiteral("name")).toString(), QStringLiteral("sleep"));
+    EXPECT_EQ(sleeper.value(QStringLiteral("command")).toString(), QStringLiteral("/bin/sleep 30"));
+
+    const int pid = sleeper.value(QStringLiteral("pid")).toInt();
+    const PeerResult ended = runPeer(socketName,
+        { QStringLiteral("request"), QStringLiteral("--json"),
+            QStringLiteral("{\"request\": \"end\", \"pid\": %1}").arg(pid) });
+    ASSERT_FALSE(ended.messages.isEmpty()) << ended.output.toStdString();
+    EXPECT_EQ(ended.messages.first().value(QStringLiteral("ended")).toInt(), pid);
+    listed = runPeer(
+        socketName, { QStringLiteral("request"), QStringLiteral("--json"), QStringLiteral("{\"request\": \"list\"}") });
+    ASSERT_FALSE(listed.messages.isEmpty()) << listed.output.toStdString();
+    EXPECT_TRUE(listed.messages.first().value(QStringLiteral("processes")).toList().isEmpty());
+
+    // The simulation moves nothing: ending it leaves the process running, as the user asked.
+    EXPECT_EQ(launcher.state(), QProcess::Running);
+    launcher.kill();
+    launcher.waitForFinished();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+}

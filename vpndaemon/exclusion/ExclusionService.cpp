@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <memory>
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,32 +123,29 @@ void ExclusionService::acceptNewConnections()
 
 void ExclusionService::serve(QLocalSocket* socket)
 {
+    const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
+    if (!peer || !m_policy.allows(*peer)) {
+        m_refusals->refused(peer ? QStringLiteral("Exclusion request refused: user %1 is not allowed").arg(peer->uid())
+                                 : QStringLiteral("Exclusion request refused: its user is unknown"));
+        refuse(socket);
+        return;
+    }
     ++m_connections;
     auto* stream = new MessagesStream(socket, this);
     socket->setParent(stream);
     auto* timeout = new QTimer(stream);
     timeout->setSingleShot(true);
     timeout->start(RequestTimeoutMs);
-    const auto finish = [this, stream] {
-        if (stream->property("finished").toBool()) {
-            return;
+    // Whichever comes first ends the connection; the stream's own connections go with it.
+    const auto finish = [this, stream, done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true)) {
+            --m_connections;
+            stream->deleteLater();
         }
-        stream->setProperty("finished", true);
-        --m_connections;
-        stream->deleteLater();
     };
     connect(timeout, &QTimer::timeout, stream, finish);
     connect(stream, &MessagesStream::closed, stream, finish);
     connect(stream, &MessagesStream::failed, stream, finish);
-
-    const std::optional<PeerCredentials> peer = PeerCredentials::of(*socket);
-    if (!peer || !m_policy.allows(*peer)) {
-        m_refusals->refused(peer ? QStringLiteral("Exclusion request refused: user %1 is not allowed").arg(peer->uid())
-                                 : QStringLiteral("Exclusion request refused: its user is unknown"));
-        stream->send(failure(QStringLiteral("This user may not use the Lumenharbor daemon")));
-        socket->disconnectFromServer();
-        return;
-    }
     connect(
         stream, &MessagesStream::received, stream, [this, stream, socket, peer = *peer](const QVariantMap& request) {
             // One request per connection: whatever follows is not read.
@@ -153,6 +153,19 @@ void ExclusionService::serve(QLocalSocket* socket)
             stream->send(answer(request, peer));
             socket->disconnectFromServer();
         });
+}
+
+void ExclusionService::refuse(QLocalSocket* socket)
+{
+    // Any local user can connect in a loop: a refusal costs no encryption and reads nothing.
+    if (m_refusalFrame.isEmpty()) {
+        m_refusalFrame
+            = MessagesStream::serialize(failure(QStringLiteral("This user may not use the Lumenharbor daemon")));
+    }
+    socket->setParent(this);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(m_refusalFrame);
+    socket->disconnectFromServer();
 }
 
 QVariantMap ExclusionService::answer(const QVariantMap& request, const PeerCredentials& peer)

@@ -3,6 +3,7 @@
 #include "ipc/LocalSocketFile.h"
 #include "ipc/PeerPolicy.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,8 @@ private:
     void listenAt(const QString& name);
     void acceptNewConnections();
     void serve(QLocalSocket* socket);
+    // Answers a peer the policy does not allow, and closes.
+    void refuse(QLocalSocket* socket);
     QVariantMap exclude(const QVariantMap& request, const PeerCredentials& peer);
     QVariantMap end(const QVariantMap& request, const PeerCredentials& peer);
     static void log(const QString& message);
@@ -75,4 +78,6 @@ private:
     std::vector<Listening> m_listening;
     RefusalLog* m_refusals;
     int m_connections = 0;
+    // Every refused peer gets the same frame, encrypted once.
+    QByteArray m_refusalFrame;
 };

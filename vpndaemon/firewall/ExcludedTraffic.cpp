@@ -31,11 +31,11 @@ ExcludedTraffic::ExcludedTraffic(const QString& killSwitchTable)
 {
 }
 
-std::optional<QStringList> ExcludedTraffic::apply(
-    const QString& socketMatch, const InterfaceName& tunnel, QString* problem)
+std::optional<QStringList> ExcludedTraffic::apply(const QString& socketMatch, const InterfaceName& tunnel,
+    const std::optional<OutsideTunnelRoutes::WayOut>& wayOut, QString* problem)
 {
     // Routes first: a marked packet without them would still find the main table.
-    std::optional<QStringList> kept = m_routes.apply(tunnel.text(), problem);
+    std::optional<QStringList> kept = m_routes.apply(tunnel.text(), problem, wayOut);
     if (!kept) {
         return std::nullopt;
     }

@@ -26,9 +26,11 @@ public:
 
     explicit ExcludedTraffic(const QString& killSwitchTable);
 
-    // Marks the traffic of the sockets `socketMatch` names and routes it around `tunnel`; the
-    // destinations it can reach that way, or nothing, with `problem` set.
-    std::optional<QStringList> apply(const QString& socketMatch, const InterfaceName& tunnel, QString* problem);
+    // Marks the traffic of the sockets `socketMatch` names and routes it around `tunnel` (by
+    // `wayOut` where the tunnel took the machine's default route over); the destinations it can
+    // reach that way, or nothing, with `problem` set.
+    std::optional<QStringList> apply(const QString& socketMatch, const InterfaceName& tunnel,
+        const std::optional<OutsideTunnelRoutes::WayOut>& wayOut, QString* problem);
     // Removes the table, the rules and the routes, also those an earlier daemon left.
     bool remove(QString* problem);
     bool isApplied() const { return m_table.isApplied() || m_routes.isApplied(); }

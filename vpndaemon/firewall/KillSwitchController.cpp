@@ -218,13 +218,15 @@ void KillSwitchController::addServer(const VPNEndpoint& server)
     update();
 }
 
-void KillSwitchController::tunnelConnected(const InterfaceName& tunnel)
+void KillSwitchController::tunnelConnected(
+    const InterfaceName& tunnel, const std::optional<OutsideTunnelRoutes::WayOut>& wayOut)
 {
     if (m_tunnel == Tunnel::Down) {
         return;
     }
     m_tunnel = Tunnel::Connected;
     m_interface = tunnel;
+    m_wayOut = wayOut;
     update();
     updateRoutes();
 }
@@ -234,6 +236,7 @@ void KillSwitchController::tunnelDown()
     m_tunnel = Tunnel::Down;
     m_servers.clear();
     m_interface.reset();
+    m_wayOut.reset();
     update();
     updateRoutes();
 }
@@ -401,7 +404,8 @@ void KillSwitchController::updateExcludedTraffic()
 {
     QString problem;
     if (m_excludedSockets && m_tunnel == Tunnel::Connected && m_interface) {
-        const std::optional<QStringList> kept = m_excludedTraffic.apply(*m_excludedSockets, *m_interface, &problem);
+        const std::optional<QStringList> kept
+            = m_excludedTraffic.apply(*m_excludedSockets, *m_interface, m_wayOut, &problem);
         if (kept) {
             qCInfo(lcRouting).noquote() << QStringLiteral("Excluded applications reach %1 outside the tunnel")
                                                .arg(kept->isEmpty() ? QStringLiteral("nothing")

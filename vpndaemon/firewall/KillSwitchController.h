@@ -59,7 +59,9 @@ public:
     void tunnelConnecting(const QList<VPNEndpoint>& servers);
     // A server openvpn is about to talk to, known once it resolved its name or chose a remote.
     void addServer(const VPNEndpoint& server);
-    void tunnelConnected(const InterfaceName& tunnel);
+    // `wayOut`: where the way to the server leaves, for the excluded applications' traffic.
+    void tunnelConnected(
+        const InterfaceName& tunnel, const std::optional<OutsideTunnelRoutes::WayOut>& wayOut = std::nullopt);
     // No tunnel any more: back to the blocked policy, no server and no interface left open.
     void tunnelDown();
 
@@ -107,6 +109,7 @@ private:
     Tunnel m_tunnel = Tunnel::Down;
     QList<VPNEndpoint> m_servers;
     std::optional<InterfaceName> m_interface;
+    std::optional<OutsideTunnelRoutes::WayOut> m_wayOut;
 
     std::optional<uid_t> m_clientUser;
     QList<IPAddress> m_apiAddresses;

@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <csignal>
@@ -392,8 +394,15 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
         }
         m_killSwitch.addServer({ *remote, port, transport });
     }
+    // The way to the server is where the excluded applications' traffic leaves as well.
+    watchNetwork(remote);
     if (const std::optional<InterfaceName> tunnel = InterfaceName::parse(m_interface)) {
-        m_killSwitch.tunnelConnected(*tunnel);
+        std::optional<OutsideTunnelRoutes::WayOut> wayOut;
+        if (const std::optional<NetworkPathMonitor::Path> path = m_network.currentPath(); path && remote) {
+            wayOut = OutsideTunnelRoutes::WayOut { remote->isIPv4() ? AF_INET : AF_INET6, path->interfaceIndex,
+                path->gateway };
+        }
+        m_killSwitch.tunnelConnected(*tunnel, wayOut);
     }
 
     // Applied when openvpn (re)made the tunnel's interface. Through a restore the resolvers stay in
@@ -409,7 +418,6 @@ void OpenVPNEngine::onStateChanged(const OpenVPNManagement::State& state)
     }
     const bool first = m_state == State::Connecting;
     m_state = State::Connected;
-    watchNetwork(remote);
     emit information(m_uid, remote ? remote->text() : state.remoteAddress);
     if (first) {
         qCInfo(lcOpenVPN).noquote() << QStringLiteral("Tunnel for %1 is up on %2, server %3")

@@ -163,7 +163,8 @@ bool OutsideTunnelRoutes::open(QString* problem)
     return true;
 }
 
-std::optional<QStringList> OutsideTunnelRoutes::apply(const QString& tunnel, QString* problem)
+std::optional<QStringList> OutsideTunnelRoutes::apply(
+    const QString& tunnel, QString* problem, const std::optional<WayOut>& wayOut)
 {
     if (!remove(problem) || !open(problem)) {
         return std::nullopt;
@@ -178,6 +179,7 @@ std::optional<QStringList> OutsideTunnelRoutes::apply(const QString& tunnel, QSt
     // Taken now, not from the rules later: a tunnel interface that is not there yet routes nothing.
     const int tunnelIndex = static_cast<int>(::if_nametoindex(tunnel.toLocal8Bit().constData()));
     QStringList kept;
+    QList<int> defaults;
     m_applied = true;
     for (nl_object* object = nl_cache_get_first(routes.get()); object; object = nl_cache_get_next(object)) {
         auto* route = reinterpret_cast<rtnl_route*>(object);
@@ -206,6 +208,15 @@ std::optional<QStringList> OutsideTunnelRoutes::apply(const QString& tunnel, QSt
         if (!kept.contains(subnet)) {
             kept << subnet;
         }
+        if (nl_addr_get_prefixlen(destination) == 0) {
+            defaults << nl_addr_get_family(destination);
+        }
+    }
+    if (m_mark && wayOut && !defaults.contains(wayOut->family)) {
+        if (!addDefault(*wayOut, problem)) {
+            return std::nullopt;
+        }
+        kept << QStringLiteral("default");
     }
     if (m_mark) {
         for (const int family : { AF_INET, AF_INET6 }) {
@@ -221,6 +232,42 @@ std::optional<QStringList> OutsideTunnelRoutes::apply(const QString& tunnel, QSt
         }
     }
     return kept;
+}
+
+bool OutsideTunnelRoutes::addDefault(const WayOut& wayOut, QString* problem)
+{
+    const Route route(rtnl_route_alloc());
+    rtnl_nexthop* hop = rtnl_route_nh_alloc();
+    nl_addr* any = nullptr;
+    if (!route || !hop || nl_addr_parse("default", wayOut.family, &any) < 0) {
+        rtnl_route_nh_free(hop);
+        *problem = QStringLiteral("out of memory");
+        return false;
+    }
+    const Address destination(any);
+    rtnl_route_set_family(route.get(), static_cast<quint8>(wayOut.family));
+    rtnl_route_set_table(route.get(), m_identity.table);
+    rtnl_route_set_type(route.get(), RTN_UNICAST);
+    rtnl_route_set_protocol(route.get(), RTPROT_STATIC);
+    rtnl_route_set_dst(route.get(), destination.get());
+    rtnl_route_nh_set_ifindex(hop, wayOut.interfaceIndex);
+    if (!wayOut.gateway.isEmpty()) {
+        const Address gateway = parse(wayOut.gateway);
+        if (!gateway) {
+            rtnl_route_nh_free(hop);
+            *problem = QStringLiteral("the gateway %1 is no address").arg(wayOut.gateway);
+            return false;
+        }
+        rtnl_route_nh_set_gateway(hop, gateway.get());
+    } else {
+        rtnl_route_set_scope(route.get(), RT_SCOPE_LINK);
+    }
+    rtnl_route_add_nexthop(route.get(), hop);
+    if (const int error = rtnl_route_add(m_socket, route.get(), NLM_F_CREATE); error < 0) {
+        *problem = failure("the way out cannot be kept outside the tunnel", error);
+        return false;
+    }
+    return true;
 }
 
 bool OutsideTunnelRoutes::addRule(int family, nl_addr* destination, QString* problem)

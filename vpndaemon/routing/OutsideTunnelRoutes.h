@@ -31,6 +31,13 @@ public:
         quint32 priority;
         bool operator==(const Identity& other) const { return table == other.table && priority == other.priority; }
     };
+    // The way out that openvpn's own routes hide: where the way to the server leaves (its family,
+    // interface and gateway, none on a directly connected network).
+    struct WayOut {
+        int family;
+        int interfaceIndex;
+        QString gateway;
+    };
     // The ranges the rules look up, in both families.
     static const QStringList& localRanges();
     // Rules ahead of the main table (32766); one table per daemon instance, named by its kill
@@ -46,8 +53,12 @@ public:
     OutsideTunnelRoutes& operator=(const OutsideTunnelRoutes&) = delete;
 
     // Takes the routes of the main table again, leaving out those by `tunnel`, and puts the rules in
-    // place. The destinations kept outside the tunnel; nothing, with `problem` set, on failure.
-    std::optional<QStringList> apply(const QString& tunnel, QString* problem);
+    // place. For marked traffic, `wayOut` becomes the default route of its family when the main
+    // table has none outside the tunnel (a server that redirects the gateway without "def1" has
+    // openvpn replace the machine's). The destinations kept outside the tunnel; nothing, with
+    // `problem` set, on failure.
+    std::optional<QStringList> apply(
+        const QString& tunnel, QString* problem, const std::optional<WayOut>& wayOut = std::nullopt);
     // Removes this instance's rules and routes, also those an earlier daemon left.
     bool remove(QString* problem);
     bool isApplied() const { return m_applied; }
@@ -58,6 +69,7 @@ private:
     bool removeRules(QString* problem);
     bool removeRoutes(QString* problem);
     bool addRule(int family, nl_addr* destination, QString* problem);
+    bool addDefault(const WayOut& wayOut, QString* problem);
 
     Identity m_identity;
     std::optional<quint32> m_mark;

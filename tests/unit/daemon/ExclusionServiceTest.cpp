@@ -228,4 +228,31 @@ TEST_F(ExclusionServiceTest, AnswersOneRequestPerConnectionToServedUsersOnly)
     EXPECT_EQ(group.excluded.size(), 1);
 }
 
+TEST_F(ExclusionServiceTest, SilentConnectionsAreDroppedAndCannotCrowdOutTheOthers)
+{
+    ASSERT_TRUE(service.isListening());
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < ExclusionService::MaxConnections; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(socketName());
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    // One more is closed at once, unanswered.
+    QLocalSocket extra;
+    extra.connectToServer(socketName());
+    ASSERT_TRUE(extra.waitForConnected(5000));
+    QSignalSpy extraClosed(&extra, &QLocalSocket::disconnected);
+    ASSERT_TRUE(extraClosed.wait(ExclusionService::RequestTimeoutMs / 2));
+    EXPECT_EQ(extra.bytesAvailable(), 0);
+
+    // Those that never ask are closed once their time is up; then others are served again.
+    QSignalSpy lastClosed(silent.back().get(), &QLocalSocket::disconnected);
+    ASSERT_TRUE(lastClosed.wait(ExclusionService::RequestTimeoutMs * 2));
+    for (const auto& socket : silent) {
+        EXPECT_TRUE(socket->state() == QLocalSocket::UnconnectedState || socket->waitForDisconnected(1000));
+    }
+    EXPECT_TRUE(ask(socketName(), { { QStringLiteral("request"), QStringLiteral("list") } })
+                    .contains(QStringLiteral("processes")));
+}
+
 } // namespace

@@ -7,10 +7,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <optional>
 
+#include <net/if.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -230,6 +233,42 @@ TEST_F(OutsideTunnelRoutesTest, MarkedTrafficLeavesByTheLinkAndEverythingElseByT
         EXPECT_EQ(deviceFor(address, mark), QStringLiteral("tun9")) << address.toStdString();
     }
     EXPECT_FALSE(rules().contains(QStringLiteral("lookup %1").arg(marked.table))) << rules().toStdString();
+}
+
+TEST_F(OutsideTunnelRoutesTest, MarkedTrafficTakesTheWayOutWhereTheTunnelTookTheDefaultRouteOver)
+{
+    // What openvpn does for a server that redirects the gateway without "def1".
+    const auto replaceDefault = [](const QString& device, const QString& via) {
+        QStringList arguments { QStringLiteral("route"), QStringLiteral("replace"), QStringLiteral("default") };
+        if (!via.isEmpty()) {
+            arguments << QStringLiteral("via") << via;
+        }
+        int exitCode = -1;
+        run(arguments << QStringLiteral("dev") << device, &exitCode);
+        return exitCode == 0;
+    };
+    ASSERT_TRUE(replaceDefault(QStringLiteral("tun9"), {}));
+    struct Restore {
+        std::function<void()> restore;
+        ~Restore() { restore(); }
+    } restore { [&] { replaceDefault(QStringLiteral("lan0"), QStringLiteral("192.168.77.1")); } };
+
+    const OutsideTunnelRoutes::Identity marked
+        = OutsideTunnelRoutes::markedIdentityFor(QStringLiteral("lumenharbor_t"));
+    OutsideTunnelRoutes routes(marked, marked.table);
+    QString problem;
+    // Without the way out, nothing leads the marked traffic around the tunnel.
+    ASSERT_TRUE(routes.apply(QStringLiteral("tun9"), &problem)) << problem.toStdString();
+    EXPECT_EQ(deviceFor(QStringLiteral("198.51.100.1"), marked.table), QStringLiteral("tun9"));
+
+    const OutsideTunnelRoutes::WayOut wayOut { AF_INET, static_cast<int>(::if_nametoindex("lan0")),
+        QStringLiteral("192.168.77.1") };
+    const std::optional<QStringList> kept = routes.apply(QStringLiteral("tun9"), &problem, wayOut);
+    ASSERT_TRUE(kept) << problem.toStdString();
+    EXPECT_TRUE(kept->contains(QStringLiteral("default")));
+    EXPECT_EQ(deviceFor(QStringLiteral("198.51.100.1"), marked.table), QStringLiteral("lan0"));
+    EXPECT_EQ(deviceFor(QStringLiteral("198.51.100.1")), QStringLiteral("tun9"));
+    ASSERT_TRUE(routes.remove(&problem)) << problem.toStdString();
 }
 
 } // namespace
