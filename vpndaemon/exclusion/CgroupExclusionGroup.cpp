@@ -145,9 +145,9 @@ std::optional<QString> CgroupExclusionGroup::exclude(const ProcessRecord& proces
     return std::nullopt;
 }
 
-QList<ExclusionGroup::Member> CgroupExclusionGroup::members(uid_t owner)
+std::vector<ExcludedProcess> CgroupExclusionGroup::members(uid_t owner)
 {
-    QList<Member> list;
+    std::vector<ExcludedProcess> list;
     for (const QString& exclusion : exclusions(owner)) {
         const QList<pid_t> pids = pidsOf(exclusion);
         // An exclusion whose processes all ended is gone; the kernel refuses while one is left.
@@ -157,11 +157,11 @@ QList<ExclusionGroup::Member> CgroupExclusionGroup::members(uid_t owner)
         }
         for (const pid_t pid : pids) {
             if (const std::optional<ProcessRecord> process = ProcessRecord::of(pid)) {
-                list << Member { pid, process->name(), process->command() };
+                list.push_back({ pid, process->name(), process->command() });
             }
         }
     }
-    std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) { return a.pid < b.pid; });
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return list;
 }
 

@@ -33,7 +33,7 @@ public:
     bool remove(QString* problem);
 
     std::optional<QString> exclude(const ProcessRecord& process, uid_t owner) override;
-    QList<Member> members(uid_t owner) override;
+    std::vector<ExcludedProcess> members(uid_t owner) override;
     std::optional<QString> end(pid_t pid, uid_t owner, const ProcessRecord& requester) override;
 
 private:

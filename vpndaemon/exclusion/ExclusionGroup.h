@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QList>
+#include "ipc/ExcludedProcess.h"
+
 #include <QString>
 
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class ProcessRecord;
 
@@ -12,19 +14,12 @@ class ProcessRecord;
 // that way, holding it and everything it starts. Ownership has been checked by the caller.
 class ExclusionGroup {
 public:
-    // A process of an exclusion, as the user is shown it.
-    struct Member {
-        pid_t pid;
-        QString name;
-        QString command;
-    };
-
     virtual ~ExclusionGroup();
 
     // Puts `process` into an exclusion of its own, owned by `owner`; the problem, if that failed.
     virtual std::optional<QString> exclude(const ProcessRecord& process, uid_t owner) = 0;
     // Every process of `owner`'s exclusions, by process number.
-    virtual QList<Member> members(uid_t owner) = 0;
+    virtual std::vector<ExcludedProcess> members(uid_t owner) = 0;
     // Ends the exclusion of `owner` that `pid` belongs to: its processes go where `requester` runs,
     // back into the tunnel. The problem, if that failed.
     virtual std::optional<QString> end(pid_t pid, uid_t owner, const ProcessRecord& requester) = 0;

@@ -4,6 +4,8 @@
 #include "service/DaemonLog.h"
 #include "system/ProcessRecord.h"
 
+#include "ipc/ExclusionReply.h"
+#include "ipc/ExclusionRequest.h"
 #include "ipc/MessagesStream.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/RefusalLog.h"
@@ -19,37 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const QString ExclusionService::requestKey = QStringLiteral("request");
-const QString ExclusionService::pidKey = QStringLiteral("pid");
-const QString ExclusionService::requestExclude = QStringLiteral("exclude");
-const QString ExclusionService::requestList = QStringLiteral("list");
-const QString ExclusionService::requestEnd = QStringLiteral("end");
-const QString ExclusionService::replyExcludedKey = QStringLiteral("excluded");
-const QString ExclusionService::replyEndedKey = QStringLiteral("ended");
-const QString ExclusionService::replyProcessesKey = QStringLiteral("processes");
-const QString ExclusionService::replyErrorKey = QStringLiteral("error");
-const QString ExclusionService::processNameKey = QStringLiteral("name");
-const QString ExclusionService::processCommandKey = QStringLiteral("command");
-
 namespace {
 
-QVariantMap failure(const QString& text)
+QVariantMap refusal(const QString& text)
 {
-    return { { ExclusionService::replyErrorKey, text } };
-}
-
-// A process number as JSON carries it: a whole, positive number, nothing else.
-std::optional<pid_t> pidOf(const QVariantMap& request)
-{
-    const QVariant value = request.value(ExclusionService::pidKey);
-    if (value.type() != QVariant::Double && value.type() != QVariant::LongLong && value.type() != QVariant::Int) {
-        return std::nullopt;
-    }
-    const double number = value.toDouble();
-    if (number < 1 || number > 0x3fffffff || number != static_cast<double>(static_cast<pid_t>(number))) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(number);
+    return ExclusionReply(ExclusionReply::Outcome::Refused, text).toMessage(ExclusionRequest::list());
 }
 
 } // namespace
@@ -160,7 +136,7 @@ void ExclusionService::refuse(QLocalSocket* socket)
     // Any local user can connect in a loop: a refusal costs no encryption and reads nothing.
     if (m_refusalFrame.isEmpty()) {
         m_refusalFrame
-            = MessagesStream::serialize(failure(QStringLiteral("This user may not use the Lumenharbor daemon")));
+            = MessagesStream::serialize(refusal(QStringLiteral("This user may not use the Lumenharbor daemon")));
     }
     socket->setParent(this);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -168,78 +144,73 @@ void ExclusionService::refuse(QLocalSocket* socket)
     socket->disconnectFromServer();
 }
 
-QVariantMap ExclusionService::answer(const QVariantMap& request, const PeerCredentials& peer)
+QVariantMap ExclusionService::answer(const QVariantMap& message, const PeerCredentials& peer)
 {
-    const QString kind = request.value(requestKey).toString();
-    if (!m_group && (kind == requestExclude || kind == requestEnd)) {
-        return failure(QStringLiteral("Applications cannot run outside the tunnel here: %1").arg(m_whyNone));
+    const std::optional<ExclusionRequest> request = ExclusionRequest::fromMessage(message);
+    if (!request) {
+        return refusal(QStringLiteral("Unknown request"));
     }
-    if (!m_group && kind == requestList) {
-        return { { replyProcessesKey, QVariantList() } };
-    }
-    if (kind == requestExclude) {
-        return exclude(request, peer);
-    }
-    if (kind == requestEnd) {
-        return end(request, peer);
-    }
-    if (kind == requestList) {
-        QVariantList processes;
-        for (const ExclusionGroup::Member& member : m_group->members(peer.uid())) {
-            processes << QVariantMap { { pidKey, member.pid }, { processNameKey, member.name },
-                { processCommandKey, member.command } };
-        }
-        return { { replyProcessesKey, processes } };
-    }
-    return failure(QStringLiteral("Unknown request"));
+    return reply(*request, peer).toMessage(*request);
 }
 
-QVariantMap ExclusionService::exclude(const QVariantMap& request, const PeerCredentials& peer)
+ExclusionReply ExclusionService::reply(const ExclusionRequest& request, const PeerCredentials& peer)
 {
-    const std::optional<pid_t> pid = pidOf(request);
-    if (!pid) {
-        return failure(QStringLiteral("No process named"));
+    if (!m_group) {
+        return request.kind() == ExclusionRequest::Kind::List
+            ? ExclusionReply(ExclusionReply::Outcome::Done)
+            : ExclusionReply(ExclusionReply::Outcome::Refused,
+                QStringLiteral("Applications cannot run outside the tunnel here: %1").arg(m_whyNone));
     }
-    const std::optional<ProcessRecord> process = ProcessRecord::of(*pid);
+    switch (request.kind()) {
+    case ExclusionRequest::Kind::Exclude:
+        return exclude(request.pid(), peer);
+    case ExclusionRequest::Kind::End:
+        return end(request.pid(), peer);
+    case ExclusionRequest::Kind::List:
+        break;
+    }
+    return ExclusionReply(ExclusionReply::Outcome::Done, QString(), m_group->members(peer.uid()));
+}
+
+ExclusionReply ExclusionService::exclude(pid_t pid, const PeerCredentials& peer)
+{
+    const auto refused = [](const QString& text) { return ExclusionReply(ExclusionReply::Outcome::Refused, text); };
+    const std::optional<ProcessRecord> process = ProcessRecord::of(pid);
     if (!process) {
-        return failure(QStringLiteral("Process %1 does not exist").arg(*pid));
+        return refused(QStringLiteral("Process %1 does not exist").arg(pid));
     }
     // The kernel's record, not the message, says whose the process is and who started it.
     if (!process->belongsOnlyTo(peer.uid())) {
         log(QStringLiteral("Exclusion refused: process %1 (user %2) asked for by user %3")
-                .arg(*pid)
+                .arg(pid)
                 .arg(process->realUser())
                 .arg(peer.uid()));
-        return failure(QStringLiteral("Process %1 does not belong to you").arg(*pid));
+        return refused(QStringLiteral("Process %1 does not belong to you").arg(pid));
     }
     if (process->parent() != peer.pid()) {
-        log(QStringLiteral("Exclusion refused: process %1 is not a child of process %2").arg(*pid).arg(peer.pid()));
-        return failure(QStringLiteral("Process %1 was not started by the program that asked").arg(*pid));
+        log(QStringLiteral("Exclusion refused: process %1 is not a child of process %2").arg(pid).arg(peer.pid()));
+        return refused(QStringLiteral("Process %1 was not started by the program that asked").arg(pid));
     }
     if (const std::optional<QString> problem = m_group->exclude(*process, peer.uid())) {
-        log(QStringLiteral("Exclusion of process %1 failed: %2").arg(*pid).arg(*problem));
-        return failure(QStringLiteral("Process %1 cannot run outside the tunnel: %2").arg(*pid).arg(*problem));
+        log(QStringLiteral("Exclusion of process %1 failed: %2").arg(pid).arg(*problem));
+        return refused(QStringLiteral("Process %1 cannot run outside the tunnel: %2").arg(pid).arg(*problem));
     }
     log(QStringLiteral("Process %1 (%2) of user %3 runs outside the tunnel")
-            .arg(*pid)
+            .arg(pid)
             .arg(process->name())
             .arg(peer.uid()));
-    return { { replyExcludedKey, *pid } };
+    return ExclusionReply(ExclusionReply::Outcome::Done);
 }
 
-QVariantMap ExclusionService::end(const QVariantMap& request, const PeerCredentials& peer)
+ExclusionReply ExclusionService::end(pid_t pid, const PeerCredentials& peer)
 {
-    const std::optional<pid_t> pid = pidOf(request);
-    if (!pid) {
-        return failure(QStringLiteral("No process named"));
-    }
     const std::optional<ProcessRecord> requester = ProcessRecord::of(peer.pid());
     if (!requester) {
-        return failure(QStringLiteral("The program that asked is gone"));
+        return ExclusionReply(ExclusionReply::Outcome::Refused, QStringLiteral("The program that asked is gone"));
     }
-    if (const std::optional<QString> problem = m_group->end(*pid, peer.uid(), *requester)) {
-        return failure(*problem);
+    if (const std::optional<QString> problem = m_group->end(pid, peer.uid(), *requester)) {
+        return ExclusionReply(ExclusionReply::Outcome::Refused, *problem);
     }
-    log(QStringLiteral("The exclusion of process %1 of user %2 ended").arg(*pid).arg(peer.uid()));
-    return { { replyEndedKey, *pid } };
+    log(QStringLiteral("The exclusion of process %1 of user %2 ended").arg(pid).arg(peer.uid()));
+    return ExclusionReply(ExclusionReply::Outcome::Done);
 }

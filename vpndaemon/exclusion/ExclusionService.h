@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <sys/types.h>
 #include <vector>
 
 class ExclusionGroup;
+class ExclusionReply;
+class ExclusionRequest;
 class MessagesStream;
 class PeerCredentials;
 class QLocalServer;
@@ -27,17 +30,6 @@ class ExclusionService : public QObject {
     Q_OBJECT
 
 public:
-    static const QString requestKey;
-    static const QString pidKey;
-    static const QString requestExclude;
-    static const QString requestList;
-    static const QString requestEnd;
-    static const QString replyExcludedKey;
-    static const QString replyEndedKey;
-    static const QString replyProcessesKey;
-    static const QString replyErrorKey;
-    static const QString processNameKey;
-    static const QString processCommandKey;
     // A connection that has not asked within this time is closed.
     static constexpr int RequestTimeoutMs = 5000;
     // Connections served at once; more are refused until one ends.
@@ -52,8 +44,8 @@ public:
     // Whether it listens on the first of its names.
     bool isListening() const { return !m_listening.empty() && m_listening.front().name == m_firstName; }
 
-    // The reply to `request` from `peer`.
-    QVariantMap answer(const QVariantMap& request, const PeerCredentials& peer);
+    // The reply to the request `message` from `peer`.
+    QVariantMap answer(const QVariantMap& message, const PeerCredentials& peer);
 
 private:
     struct Listening {
@@ -67,8 +59,9 @@ private:
     void serve(QLocalSocket* socket);
     // Answers a peer the policy does not allow, and closes.
     void refuse(QLocalSocket* socket);
-    QVariantMap exclude(const QVariantMap& request, const PeerCredentials& peer);
-    QVariantMap end(const QVariantMap& request, const PeerCredentials& peer);
+    ExclusionReply reply(const ExclusionRequest& request, const PeerCredentials& peer);
+    ExclusionReply exclude(pid_t pid, const PeerCredentials& peer);
+    ExclusionReply end(pid_t pid, const PeerCredentials& peer);
     static void log(const QString& message);
 
     QString m_firstName;

@@ -10,9 +10,9 @@ std::optional<QString> SimulatedExclusionGroup::exclude(const ProcessRecord& pro
     return std::nullopt;
 }
 
-QList<ExclusionGroup::Member> SimulatedExclusionGroup::members(uid_t owner)
+std::vector<ExcludedProcess> SimulatedExclusionGroup::members(uid_t owner)
 {
-    QList<Member> list;
+    std::vector<ExcludedProcess> list;
     for (auto it = m_owners.begin(); it != m_owners.end();) {
         const std::optional<ProcessRecord> process = ProcessRecord::of(it.key());
         if (!process) {
@@ -20,11 +20,11 @@ QList<ExclusionGroup::Member> SimulatedExclusionGroup::members(uid_t owner)
             continue;
         }
         if (it.value() == owner) {
-            list << Member { process->pid(), process->name(), process->command() };
+            list.push_back({ process->pid(), process->name(), process->command() });
         }
         ++it;
     }
-    std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) { return a.pid < b.pid; });
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return list;
 }
 

@@ -9,7 +9,7 @@
 class SimulatedExclusionGroup : public ExclusionGroup {
 public:
     std::optional<QString> exclude(const ProcessRecord& process, uid_t owner) override;
-    QList<Member> members(uid_t owner) override;
+    std::vector<ExcludedProcess> members(uid_t owner) override;
     std::optional<QString> end(pid_t pid, uid_t owner, const ProcessRecord& requester) override;
 
 private:

@@ -87,6 +87,27 @@ ExclusionReply ExclusionReply::fromMessage(const ExclusionRequest& request, cons
     return ExclusionReply(Outcome::Unreadable);
 }
 
+QVariantMap ExclusionReply::toMessage(const ExclusionRequest& request) const
+{
+    if (m_outcome != Outcome::Done) {
+        return { { errorKey, problem() } };
+    }
+    switch (request.kind()) {
+    case ExclusionRequest::Kind::List:
+        break;
+    case ExclusionRequest::Kind::Exclude:
+        return { { excludedKey, static_cast<qint64>(request.pid()) } };
+    case ExclusionRequest::Kind::End:
+        return { { endedKey, static_cast<qint64>(request.pid()) } };
+    }
+    QVariantList processes;
+    for (const ExcludedProcess& process : m_processes) {
+        processes << QVariantMap { { pidKey, static_cast<qint64>(process.pid) }, { nameKey, process.name },
+            { commandKey, process.command } };
+    }
+    return { { processesKey, processes } };
+}
+
 QString ExclusionReply::problem() const
 {
     switch (m_outcome) {

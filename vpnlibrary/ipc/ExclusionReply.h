@@ -39,6 +39,9 @@ public:
 
     // The reply that `message` gives to `request`.
     static ExclusionReply fromMessage(const ExclusionRequest& request, const QVariantMap& message);
+    // The message that gives this reply to `request`, as the daemon sends it (an outcome other than
+    // Done and Refused travels as its problem).
+    QVariantMap toMessage(const ExclusionRequest& request) const;
     // A process number of a message: a whole number above zero that fits a pid_t.
     static std::optional<pid_t> pidValue(const QVariant& value);
 

@@ -125,21 +125,21 @@ TEST_F(RealGroupTest, KeepsAProcessAndWhatItStartsUntilTheExclusionEnds)
     // The shell forks, then the child becomes sleep.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const QList<ExclusionGroup::Member> now = group->members(user);
+            const std::vector<ExcludedProcess> now = group->members(user);
             return now.size() == 2 && now.at(1).name == QLatin1String("sleep");
         },
         5000));
-    const QList<ExclusionGroup::Member> members = group->members(user);
+    const std::vector<ExcludedProcess> members = group->members(user);
     EXPECT_EQ(members.at(0).pid, pid);
     EXPECT_EQ(members.at(1).name, QStringLiteral("sleep"));
     EXPECT_EQ(members.at(1).command, QStringLiteral("sleep 30"));
-    EXPECT_TRUE(group->members(user + 1).isEmpty()) << "another user sees none of them";
+    EXPECT_TRUE(group->members(user + 1).empty()) << "another user sees none of them";
 
     // A daemon started again finds them where they are.
     CgroupExclusionGroup again(m_mount, m_name);
     QString problem;
     ASSERT_TRUE(again.prepare(&problem)) << problem.toStdString();
-    EXPECT_EQ(again.members(user).size(), 2);
+    EXPECT_EQ(again.members(user).size(), 2U);
 
     // Another user cannot end it; its owner can, from any of its processes.
     const ProcessRecord requester = *ProcessRecord::of(::getpid());
@@ -148,7 +148,7 @@ TEST_F(RealGroupTest, KeepsAProcessAndWhatItStartsUntilTheExclusionEnds)
     EXPECT_FALSE(group->end(members.at(1).pid, user, requester));
     EXPECT_EQ(groupOf(pid), ownGroup);
     EXPECT_EQ(groupOf(members.at(1).pid), ownGroup);
-    EXPECT_TRUE(group->members(user).isEmpty());
+    EXPECT_TRUE(group->members(user).empty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/%2-%3").arg(group->directory()).arg(user).arg(pid)));
 }
 
@@ -160,7 +160,7 @@ TEST_F(RealGroupTest, AnExclusionWhoseProcessesEndedIsGoneAndRemovalReleasesTheR
     ASSERT_FALSE(group->exclude(*ProcessRecord::of(static_cast<pid_t>(second->processId())), 1001));
     first->kill();
     first->waitForFinished();
-    EXPECT_TRUE(group->members(1000).isEmpty());
+    EXPECT_TRUE(group->members(1000).empty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/1000-%2").arg(group->directory()).arg(first->processId())));
 
     QString problem;
@@ -177,7 +177,7 @@ TEST_F(RealGroupTest, AProcessThatIsGoneIsNotExcluded)
     parent->kill();
     parent->waitForFinished();
     EXPECT_EQ(group->exclude(record, 1000), QStringLiteral("process %1 has ended").arg(record.pid()));
-    EXPECT_TRUE(group->members(1000).isEmpty());
+    EXPECT_TRUE(group->members(1000).empty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("%1/1000-%2").arg(group->directory()).arg(record.pid())));
 }
 

@@ -28,11 +28,13 @@ public:
         excluded << qMakePair(process.pid(), owner);
         return failure;
     }
-    QList<Member> members(uid_t owner) override
+    std::vector<ExcludedProcess> members(uid_t owner) override
     {
         listedFor << owner;
-        return owner == 1000 ? QList<Member> { { 12, QStringLiteral("game"), QStringLiteral("game --eu") } }
-                             : QList<Member> {};
+        if (owner != 1000) {
+            return {};
+        }
+        return { { 12, QStringLiteral("game"), QStringLiteral("game --eu") } };
     }
     std::optional<QString> end(pid_t pid, uid_t owner, const ProcessRecord& requester) override
     {
@@ -139,7 +141,7 @@ TEST_F(ExclusionServiceTest, NamesOnlyWholePositiveProcessNumbers)
     for (const QVariant& pid : { QVariant(), QVariant(QString::number(child)), QVariant(-1.0), QVariant(0.0),
              QVariant(child + 0.5), QVariant(1e12), QVariant(true), QVariant(QVariantList { double(child) }) }) {
         EXPECT_EQ(service.answer(excludeRequest(pid), self),
-            (QVariantMap { { QStringLiteral("error"), QStringLiteral("No process named") } }))
+            (QVariantMap { { QStringLiteral("error"), QStringLiteral("Unknown request") } }))
             << pid.toString().toStdString();
     }
     EXPECT_TRUE(group.excluded.isEmpty());

@@ -5,6 +5,8 @@
 #include "ipc/ExclusionChannel.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -286,6 +288,37 @@ TEST(ExclusionRequestMessage, PidsThatAreNot)
     }
     EXPECT_FALSE(ExclusionRequest::fromMessage(
         { { QStringLiteral("request"), QStringLiteral("kill") }, { QStringLiteral("pid"), 12 } }));
+}
+
+// Replies as the daemon writes them and the client reads them back, through JSON as they travel.
+TEST(ExclusionReplyMessage, ReadBackAsTheDaemonWroteThem)
+{
+    const std::vector<ExcludedProcess> processes { { 12, QStringLiteral("game"), QStringLiteral("game --eu") },
+        { 40, QStringLiteral("sh"), QString() } };
+    const struct {
+        ExclusionRequest request;
+        ExclusionReply reply;
+    } cases[] = {
+        { ExclusionRequest::list(), ExclusionReply(Outcome::Done, QString(), processes) },
+        { ExclusionRequest::list(), ExclusionReply(Outcome::Done) },
+        { ExclusionRequest::exclude(4100), ExclusionReply(Outcome::Done) },
+        { ExclusionRequest::end(4100), ExclusionReply(Outcome::Done) },
+        { ExclusionRequest::exclude(4100),
+            ExclusionReply(Outcome::Refused, QStringLiteral("Process 4100 does not belong to you")) },
+    };
+    for (const auto& c : cases) {
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(c.reply.toMessage(c.request))).toJson();
+        const ExclusionReply back
+            = ExclusionReply::fromMessage(c.request, QJsonDocument::fromJson(json).object().toVariantMap());
+        EXPECT_EQ(back.outcome(), c.reply.outcome()) << json.toStdString();
+        EXPECT_EQ(back.problem(), c.reply.problem()) << json.toStdString();
+        EXPECT_EQ(back.processes(), c.reply.processes()) << json.toStdString();
+    }
+    // A reply for another process is not this request's.
+    EXPECT_EQ(ExclusionReply::fromMessage(
+                  ExclusionRequest::end(1), ExclusionReply(Outcome::Done).toMessage(ExclusionRequest::end(2)))
+                  .outcome(),
+        Outcome::Unreadable);
 }
 
 } // namespace
