@@ -78,6 +78,16 @@ int waitFor(pid_t child)
     return WEXITSTATUS(status);
 }
 
+// The command, for the handler that passes termination requests on to it.
+volatile sig_atomic_t runningChild = 0;
+
+void passOn(int signal)
+{
+    if (runningChild > 0) {
+        ::kill(static_cast<pid_t>(runningChild), signal);
+    }
+}
+
 // errno of a failed exec, or 0 once the pipe ends (the command runs).
 int execError(int reportEnd)
 {
@@ -144,9 +154,17 @@ int ExcludedLaunch::run(const QStringList& command) const
         return cannotRun(command.first(), error, error == ENOENT ? NotFound : NotExecutable);
     }
     // The terminal's interrupt reaches the command too, which decides what it means; this process
-    // stays to report how the command ended.
+    // stays to report how the command ended. A request to end (a service manager's, a closed
+    // terminal's) is meant for the command that stands behind this process: it is passed on.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
+    runningChild = child;
+    struct sigaction passing = {};
+    passing.sa_handler = passOn;
+    sigemptyset(&passing.sa_mask);
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        ::sigaction(signal, &passing, nullptr);
+    }
     return waitFor(child);
 }
 

@@ -366,4 +366,39 @@ TEST_F(ExcludeCommandLineTest, AgainstTheSimulatedDaemon)
     EXPECT_EQ(running.exitCode(), 128 + SIGTERM);
 }
 
+TEST_F(ExcludeCommandLineTest, AnEndRequestToTheLauncherReachesTheCommand)
+{
+    SimulatedDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        QProcess running;
+        running.setProcessEnvironment(environment(daemon.nameSuffix()));
+        running.start(TestPaths::program(QStringLiteral("lumenharbor")),
+            { QStringLiteral("--exclude"), QStringLiteral("sleep"), QStringLiteral("300") });
+        ASSERT_TRUE(running.waitForStarted());
+        const auto launcher = static_cast<pid_t>(running.processId());
+        // The command runs once it is the launcher's child under its own name.
+        pid_t command = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                    const pid_t pid = static_cast<pid_t>(entry.toInt());
+                    QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+                    if (pid > 0 && parentOf(pid) == launcher && comm.open(QIODevice::ReadOnly)
+                        && comm.readAll().trimmed() == "sleep") {
+                        command = pid;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000));
+        ::kill(launcher, signal);
+        ASSERT_TRUE(running.waitForFinished(15000)) << signal;
+        EXPECT_EQ(running.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(running.exitCode(), 128 + signal);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(command))) << "the command was left running";
+    }
+}
+
 } // namespace
