@@ -17,6 +17,7 @@
 
 #include "BuildConfig.h"
 #include "ipc/ClientEndpoint.h"
+#include "ipc/NameSuffix.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -205,7 +206,7 @@ protected:
         QProcess* refused = nullptr;
     };
 
-    // The daemon_peer.py program that starts a program outside the tunnel.
+    // The command that starts a program outside the tunnel.
     virtual QStringList excludingLauncher() const { return {}; }
 
     // Starts the senders of every kind of traffic; nothing is sent before finish().
@@ -923,7 +924,13 @@ protected:
             QStringLiteral("--provider"), QString::fromLatin1(BuildConfig::providerId) };
     }
 
-    QStringList excludingLauncher() const override { return peer() << QStringLiteral("launch"); }
+    // What a user types: `lumenharbor --exclude COMMAND`, for this lab's daemon.
+    QStringList excludingLauncher() const override
+    {
+        return { QStringLiteral("/usr/bin/env"),
+            QStringLiteral("%1=%2").arg(QString::fromLatin1(NameSuffix::variable), suffix),
+            TestPaths::program(QStringLiteral("lumenharbor")), QStringLiteral("--exclude") };
+    }
 
     // Another user names the refused sender's process; the daemon's answer.
     QByteArray refuse(const Senders& senders) const
@@ -981,8 +988,11 @@ TEST_P(ExclusionLeakTest, ExcludedProcessesGoAroundTheTunnelAndNothingElseDoes)
     }
 
     // Excluded now, sending only once the daemon is back: the group outlived it.
+    const int excludedBefore = daemon->output().count("runs outside the tunnel");
     Senders senders = start(3, exclusionTraffic());
-    ASSERT_TRUE(daemon->waitForOutput("runs outside the tunnel")) << daemon->output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return daemon->output().count("runs outside the tunnel") > excludedBefore; }, 15000))
+        << daemon->output().toStdString();
     daemon->kill();
     daemon = startDaemon();
     ASSERT_TRUE(daemon->waitForStart()) << daemon->output().toStdString();
