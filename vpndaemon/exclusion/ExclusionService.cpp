@@ -7,6 +7,7 @@
 #include "ipc/ExclusionReply.h"
 #include "ipc/ExclusionRequest.h"
 #include "ipc/MessagesStream.h"
+#include "ipc/NamedLocalServer.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/RefusalLog.h"
 
@@ -17,9 +18,6 @@
 
 #include <memory>
 #include <utility>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,35 +42,19 @@ ExclusionService::ExclusionService(
     }
 }
 
-ExclusionService::~ExclusionService()
+ExclusionService::~ExclusionService() = default;
+
+bool ExclusionService::isListening() const
 {
-    for (const Listening& listening : m_listening) {
-        listening.server->close();
-        LocalSocketFile::remove(listening.name, listening.file);
-    }
+    return !m_listening.empty() && m_listening.front()->name() == m_firstName;
 }
 
 void ExclusionService::listenAt(const QString& name)
 {
-    // Every local user may reach the socket; the peer policy decides whom to serve.
-    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(name, ACCESSPERMS);
-    if (!takeover.movedAside.isEmpty()) {
-        log(QStringLiteral("Moved what was in the way at %1 aside to %2").arg(name, takeover.movedAside));
+    if (NamedLocalServer* server = NamedLocalServer::listenAt(name, &ExclusionService::log, this)) {
+        connect(server, &QLocalServer::newConnection, this, &ExclusionService::acceptNewConnections);
+        m_listening.push_back(server);
     }
-    if (takeover.listener.descriptor < 0) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(name, takeover.problem));
-        return;
-    }
-    auto* server = new QLocalServer(this);
-    if (!server->listen(takeover.listener.descriptor)) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(name, server->errorString()));
-        delete server;
-        ::close(takeover.listener.descriptor);
-        LocalSocketFile::remove(name, takeover.listener);
-        return;
-    }
-    connect(server, &QLocalServer::newConnection, this, &ExclusionService::acceptNewConnections);
-    m_listening.push_back({ name, server, takeover.listener });
 }
 
 void ExclusionService::log(const QString& message)

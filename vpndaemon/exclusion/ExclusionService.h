@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ipc/LocalSocketFile.h"
 #include "ipc/PeerPolicy.h"
 
 #include <QByteArray>
@@ -16,6 +15,7 @@ class ExclusionGroup;
 class ExclusionReply;
 class ExclusionRequest;
 class MessagesStream;
+class NamedLocalServer;
 class PeerCredentials;
 class QLocalServer;
 class QLocalSocket;
@@ -42,18 +42,12 @@ public:
     ~ExclusionService() override;
 
     // Whether it listens on the first of its names.
-    bool isListening() const { return !m_listening.empty() && m_listening.front().name == m_firstName; }
+    bool isListening() const;
 
     // The reply to the request `message` from `peer`.
     QVariantMap answer(const QVariantMap& message, const PeerCredentials& peer);
 
 private:
-    struct Listening {
-        QString name;
-        QLocalServer* server;
-        LocalSocketFile::Listener file;
-    };
-
     void listenAt(const QString& name);
     void acceptNewConnections();
     void serve(QLocalSocket* socket);
@@ -68,7 +62,7 @@ private:
     PeerPolicy m_policy;
     ExclusionGroup* m_group;
     QString m_whyNone;
-    std::vector<Listening> m_listening;
+    std::vector<NamedLocalServer*> m_listening;
     RefusalLog* m_refusals;
     int m_connections = 0;
     // Every refused peer gets the same frame, encrypted once.

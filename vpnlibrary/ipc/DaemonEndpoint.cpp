@@ -3,6 +3,7 @@
 #include "core/LoggerManager.h"
 #include "ipc/ClientEndpoint.h"
 #include "ipc/MessagesStream.h"
+#include "ipc/NamedLocalServer.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/ProtocolNumbers.h"
 #include "ipc/RefusalLog.h"
@@ -12,9 +13,6 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 const QString DaemonEndpoint::notificationTypeKey = QStringLiteral("notification");
 const QString DaemonEndpoint::notificationErrorKey = QStringLiteral("error");
@@ -70,27 +68,10 @@ DaemonEndpoint::DaemonEndpoint(const DaemonSocketPlace& place, PeerPolicy policy
 
 void DaemonEndpoint::listenAt(const QString& name)
 {
-    // Whatever is at the name is moved aside or replaced, never followed: in /tmp any user may
-    // have left a file, a directory or a link there.
-    const LocalSocketFile::Takeover takeover = LocalSocketFile::listenReplacing(name, ACCESSPERMS);
-    if (!takeover.movedAside.isEmpty()) {
-        log(QStringLiteral("Moved what was in the way at %1 aside to %2").arg(name, takeover.movedAside));
+    if (NamedLocalServer* server = NamedLocalServer::listenAt(name, &DaemonEndpoint::log, this)) {
+        connect(server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
+        m_listening.push_back(server);
     }
-    const LocalSocketFile::Listener& file = takeover.listener;
-    if (file.descriptor < 0) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(name, takeover.problem));
-        return;
-    }
-    auto* server = new QLocalServer(this);
-    if (!server->listen(file.descriptor)) {
-        log(QStringLiteral("Cannot listen on %1: %2").arg(name, server->errorString()));
-        delete server;
-        ::close(file.descriptor);
-        LocalSocketFile::remove(name, file);
-        return;
-    }
-    connect(server, &QLocalServer::newConnection, this, &DaemonEndpoint::acceptNewConnection);
-    m_listening.push_back({ name, server, file });
 }
 
 DaemonEndpoint::~DaemonEndpoint()
@@ -100,15 +81,12 @@ DaemonEndpoint::~DaemonEndpoint()
         delete m_clientStream;
         m_clientStream = nullptr;
     }
-    for (const Listening& listening : m_listening) {
-        listening.server->close();
-        LocalSocketFile::remove(listening.name, listening.file);
-    }
+    // The servers, its children, take their socket files with them.
 }
 
 bool DaemonEndpoint::isListening() const
 {
-    return !m_listening.empty() && m_listening.front().name == m_place.socketName();
+    return !m_listening.empty() && m_listening.front()->name() == m_place.socketName();
 }
 
 QString DaemonEndpoint::socketName() const
@@ -119,8 +97,8 @@ QString DaemonEndpoint::socketName() const
 QStringList DaemonEndpoint::servedNames() const
 {
     QStringList names;
-    for (const Listening& listening : m_listening) {
-        names << listening.name;
+    for (const NamedLocalServer* server : m_listening) {
+        names << server->name();
     }
     return names;
 }

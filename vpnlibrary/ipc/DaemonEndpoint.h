@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ipc/DaemonSocketPlace.h"
-#include "ipc/LocalSocketFile.h"
 #include "ipc/PeerCredentials.h"
 #include "ipc/PeerPolicy.h"
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 class MessagesStream;
+class NamedLocalServer;
 class RefusalLog;
 class QLocalServer;
 class QLocalSocket;
@@ -102,13 +102,6 @@ private slots:
     void processMessage(const QVariantMap& message);
 
 private:
-    // A socket of one of the names, listened on by its own server.
-    struct Listening {
-        QString name;
-        QLocalServer* server;
-        LocalSocketFile::Listener file;
-    };
-
     void listenAt(const QString& name);
     void sendNotification(MessagesStream* stream, const QVariantMap& message);
     void sendReady();
@@ -121,7 +114,8 @@ private:
 
     const DaemonSocketPlace m_place;
     const PeerPolicy m_policy;
-    std::vector<Listening> m_listening;
+    // One per name, its own directory's first.
+    std::vector<NamedLocalServer*> m_listening;
     RefusalLog* m_refusals;
     // Every refused peer gets the same frame, encrypted once.
     QByteArray m_forbiddenFrame;
