@@ -119,7 +119,8 @@ class Walk:
         self.lab.stop()
         # A killed daemon or client leaves its socket behind.
         if getattr(self, "name_suffix", None):
-            for name in ("com.lumenharbor.lumenharbord", "com.lumenharbor.lumenharbor"):
+            for name in ("com.lumenharbor.lumenharbord", "com.lumenharbor.lumenharbord-exclusions",
+                         "com.lumenharbor.lumenharbor"):
                 try:
                     os.remove(os.path.join("/tmp", name + self.name_suffix))
                 except FileNotFoundError:
