@@ -46,8 +46,9 @@ struct Pipe {
 
 // Only async-signal-safe calls after the fork: waits for the go-ahead, then runs the command or
 // sends back why it could not.
-[[noreturn]] void runChild(const Pipe& go, const Pipe& report, char* const argv[])
+[[noreturn]] void runChild(const Pipe& go, const Pipe& report, const sigset_t& mask, char* const argv[])
 {
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     char byte = 0;
     ssize_t count = 0;
     do {
@@ -85,6 +86,19 @@ void passOn(int signal)
 {
     if (runningChild > 0) {
         ::kill(static_cast<pid_t>(runningChild), signal);
+    }
+}
+
+// A request to end this process (a service manager's, a closed terminal's) is meant for the
+// command it stands for: it goes to `child`.
+void passEndingOn(pid_t child)
+{
+    runningChild = child;
+    struct sigaction passing = {};
+    passing.sa_handler = passOn;
+    sigemptyset(&passing.sa_mask);
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        ::sigaction(signal, &passing, nullptr);
     }
 }
 
@@ -127,13 +141,25 @@ int ExcludedLaunch::run(const QStringList& command) const
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    // From the fork on, a request to end this process is meant for the command: it waits, blocked,
+    // until the handler that passes it on is in place.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     const pid_t child = ::fork();
     if (child < 0) {
-        return cannotRun(command.first(), errno, CommandOutput::Failure);
+        const int error = errno;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        return cannotRun(command.first(), error, CommandOutput::Failure);
     }
     if (child == 0) {
-        runChild(go, report, argv.data());
+        runChild(go, report, before, argv.data());
     }
+    passEndingOn(child);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     Pipe::close(go.read);
     Pipe::close(report.write);
 
@@ -144,6 +170,8 @@ int ExcludedLaunch::run(const QStringList& command) const
         m_output.error(reply.problem());
         return CommandOutput::Failure;
     }
+    // A child that an end request took meanwhile has closed the pipe: no SIGPIPE for that.
+    std::signal(SIGPIPE, SIG_IGN);
     const char goAhead = 1;
     if (::write(go.write, &goAhead, 1) != 1) {
         ::kill(child, SIGKILL);
@@ -154,17 +182,9 @@ int ExcludedLaunch::run(const QStringList& command) const
         return cannotRun(command.first(), error, error == ENOENT ? NotFound : NotExecutable);
     }
     // The terminal's interrupt reaches the command too, which decides what it means; this process
-    // stays to report how the command ended. A request to end (a service manager's, a closed
-    // terminal's) is meant for the command that stands behind this process: it is passed on.
+    // stays to report how the command ended.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
-    runningChild = child;
-    struct sigaction passing = {};
-    passing.sa_handler = passOn;
-    sigemptyset(&passing.sa_mask);
-    for (const int signal : { SIGTERM, SIGHUP }) {
-        ::sigaction(signal, &passing, nullptr);
-    }
     return waitFor(child);
 }
 
