@@ -109,14 +109,11 @@ bool CgroupExclusionGroup::exists() const
 
 std::optional<QString> CgroupExclusionGroup::socketMatch() const
 {
-    QString path;
-    if (m_directory.startsWith(nftablesRoot + QLatin1Char('/'))) {
-        path = m_directory.mid(nftablesRoot.size() + 1);
-    } else {
+    if (!m_directory.startsWith(nftablesRoot + QLatin1Char('/'))) {
         return std::nullopt;
     }
     // Level 1: the group sits in the root of the unified hierarchy, and every exclusion below it.
-    return QStringLiteral("socket cgroupv2 level 1 \"%1\"").arg(path);
+    return QStringLiteral("socket cgroupv2 level 1 \"%1\"").arg(m_directory.mid(nftablesRoot.size() + 1));
 }
 
 QStringList CgroupExclusionGroup::exclusions(std::optional<uid_t> owner) const
@@ -220,8 +217,5 @@ bool CgroupExclusionGroup::remove(QString* problem)
         }
     }
     // Processes someone put into the group itself go the same way.
-    if (!dissolve(m_directory, m_mount, problem)) {
-        return false;
-    }
-    return true;
+    return dissolve(m_directory, m_mount, problem);
 }
