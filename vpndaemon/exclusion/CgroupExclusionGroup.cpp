@@ -102,11 +102,6 @@ bool CgroupExclusionGroup::prepare(QString* problem)
     return true;
 }
 
-bool CgroupExclusionGroup::exists() const
-{
-    return QFileInfo(m_directory + QStringLiteral("/cgroup.procs")).exists();
-}
-
 std::optional<QString> CgroupExclusionGroup::socketMatch() const
 {
     if (!m_directory.startsWith(nftablesRoot + QLatin1Char('/'))) {

@@ -28,7 +28,6 @@ public:
     // when nftables cannot name the mount (it looks below /sys/fs/cgroup only).
     std::optional<QString> socketMatch() const;
     const QString& directory() const { return m_directory; }
-    bool exists() const;
     // Ends every exclusion of every user and removes the group: for when the daemon goes for good.
     bool remove(QString* problem);
 

@@ -34,10 +34,11 @@ public:
     // Removes the table, the rules and the routes, also those an earlier daemon left.
     bool remove(QString* problem);
     bool isApplied() const { return m_table.isApplied() || m_routes.isApplied(); }
-    const QString& table() const { return m_table.table(); }
-    quint32 mark() const { return m_routes.identity().table; }
 
 private:
+    // The mark is the number of the table its packets look up.
+    quint32 mark() const { return m_routes.identity().table; }
+
     KillSwitch m_table;
     OutsideTunnelRoutes m_routes;
 };
